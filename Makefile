@@ -1,0 +1,63 @@
+# Entry points of the project; see README.md. Every target installs what it needs first.
+
+CACHE_DIR ?= $(HOME)/.cache/krale-halvorin
+export CCACHE_DIR ?= $(CACHE_DIR)/ccache
+export NODE_PATH := /usr/share/nodejs
+# Emscripten keeps its own cache of system libraries; keep it out of the source tree too.
+export EM_CACHE ?= $(CACHE_DIR)/emscripten
+
+BUILD ?= build
+NATIVE := $(BUILD)/native
+WASM := $(BUILD)/wasm
+SANITIZE := $(BUILD)/sanitize
+WASM_DEPS := $(CACHE_DIR)/wasm-deps
+JOBS ?= $(shell nproc)
+PORT ?= 8042
+DICOM ?=
+
+.PHONY: all deps wasm-deps wasm native build test unit-tests sanitize bench fuzz demo format format-check clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+wasm-deps: deps
+	@scripts/build-wasm-deps.sh "$(WASM_DEPS)"
+
+wasm: wasm-deps
+	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DEPS_DIR=$(WASM_DEPS) >/dev/null
+	cmake --build $(WASM) -j $(JOBS)
+
+native: wasm
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DIR=$(CURDIR)/$(WASM)/viewer >/dev/null
+	cmake --build $(NATIVE) -j $(JOBS)
+
+build: native
+
+test: format-check build
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize
+
+# The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: wasm
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKRALE_SANITIZE=ON -DKRALE_BUILD_SERVER=OFF \
+	  -DKRALE_BUILD_BENCHMARKS=OFF -DKRALE_WASM_DIR=$(CURDIR)/$(WASM)/viewer >/dev/null
+	cmake --build $(SANITIZE) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE browser
+
+bench: build
+	@scripts/run-benchmarks.sh $(NATIVE)
+
+demo: build
+	@scripts/run-demo.sh $(NATIVE) "$(PORT)" "$(DICOM)"
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+format-check: deps
+	git ls-files '*.h' '*.cpp' | xargs -r clang-format --dry-run -Werror
+
+clean:
+	rm -rf $(BUILD)

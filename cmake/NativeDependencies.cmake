@@ -1,0 +1,15 @@
+# Third-party libraries of the native configuration, all from Debian's packages.
+
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 EXACT REQUIRED COMPONENTS system thread filesystem iostreams regex date_time locale)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(GTest REQUIRED)
+if(KRALE_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

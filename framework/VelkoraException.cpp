@@ -1,0 +1,48 @@
+#include "VelkoraException.h"
+
+#include "Logging.h"
+
+namespace Velkora
+{
+  VelkoraException::VelkoraException(ErrorCode errorCode)
+    : errorCode_(errorCode), httpStatus_(ConvertErrorCodeToHttpStatus(errorCode)), logged_(false)
+  {
+  }
+
+  VelkoraException::VelkoraException(ErrorCode errorCode, HttpStatus httpStatus)
+    : errorCode_(errorCode), httpStatus_(httpStatus), logged_(false)
+  {
+  }
+
+  VelkoraException::VelkoraException(ErrorCode errorCode, const std::string& details, bool log)
+    : VelkoraException(errorCode, ConvertErrorCodeToHttpStatus(errorCode), details, log)
+  {
+  }
+
+  VelkoraException::VelkoraException(ErrorCode errorCode, HttpStatus httpStatus,
+                                     const std::string& details, bool log)
+    : errorCode_(errorCode), httpStatus_(httpStatus), logged_(log),
+      details_(new std::string(details))
+  {
+    if (log)
+    {
+      LOG(ERROR) << EnumerationToString(errorCode_) << ": " << details;
+    }
+  }
+
+  VelkoraException::VelkoraException(const VelkoraException& other)
+    : errorCode_(other.errorCode_), httpStatus_(other.httpStatus_), logged_(false),
+      details_(other.details_ ? new std::string(*other.details_) : nullptr)
+  {
+  }
+
+  const char* VelkoraException::What() const
+  {
+    return EnumerationToString(errorCode_);
+  }
+
+  const char* VelkoraException::GetDetails() const
+  {
+    return details_ ? details_->c_str() : "";
+  }
+} // namespace Velkora

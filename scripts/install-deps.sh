@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the demo need.
+# Idempotent: only what is missing is installed, and the script says what it does.
+set -euo pipefail
+
+PACKAGES=(
+  # Native toolchain and test tools
+  build-essential cmake ccache pkg-config clang clang-format libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # Framework dependencies
+  libboost1.81-dev libboost-system1.81-dev libboost-thread1.81-dev
+  libboost-filesystem1.81-dev libboost-iostreams1.81-dev libboost-regex1.81-dev
+  libboost-date-time1.81-dev libboost-locale1.81-dev
+  libjsoncpp-dev uuid-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
+  # Development server and demo data
+  libdcmtk-dev libcpp-httplib-dev libssl-dev
+  # WebAssembly build (third-party sources come from Debian's source packages)
+  emscripten dpkg-dev xz-utils
+  # Browser tests and benchmarks
+  chromium wrk nginx-light
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages are present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
