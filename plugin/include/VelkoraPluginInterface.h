@@ -46,12 +46,26 @@ extern "C"
     VelkoraPluginService_LogWarning = 2,
     VelkoraPluginService_LogError = 3,
     VelkoraPluginService_SetPluginProperty = 7,
+    VelkoraPluginService_ReadFile = 15,
+    VelkoraPluginService_CallHttpClient = 18,
+    VelkoraPluginService_DicomBufferToJson = 21,
+    VelkoraPluginService_CreateDicom = 23,
     VelkoraPluginService_RegisterOnChangeCallback = 1003,
     VelkoraPluginService_RegisterRestCallback = 1004,
     VelkoraPluginService_AnswerBuffer = 2000,
+    VelkoraPluginService_SendHttpStatusCode = 2003,
     VelkoraPluginService_SendMethodNotAllowed = 2005,
+    VelkoraPluginService_GetDicomForInstance = 3000,
     VelkoraPluginService_RestApiGet = 3001,
+    VelkoraPluginService_RestApiPost = 3002,
+    VelkoraPluginService_RestApiDelete = 3003,
+    VelkoraPluginService_RestApiPut = 3004,
     VelkoraPluginService_RestApiGetAfterPlugins = 3010,
+    VelkoraPluginService_RestApiPostAfterPlugins = 3011,
+    VelkoraPluginService_RestApiDeleteAfterPlugins = 3012,
+    VelkoraPluginService_RestApiPutAfterPlugins = 3013,
+    VelkoraPluginService_RestApiGet2 = 3015,
+    VelkoraPluginService_WorklistGetDicomQuery = 7003,
     VelkoraPluginService_INTERNAL = 0x7fffffff
   } VelkoraPluginService;
 
@@ -64,7 +78,42 @@ extern "C"
     VelkoraPluginProperty_INTERNAL = 0x7fffffff
   } VelkoraPluginProperty;
 
+  // Output format of service 21.
+  typedef enum
+  {
+    VelkoraPluginDicomToJsonFormat_Full = 0,
+    VelkoraPluginDicomToJsonFormat_Short = 1,
+    VelkoraPluginDicomToJsonFormat_Simplify = 2,
+    VelkoraPluginDicomToJsonFormat_INTERNAL = 0x7fffffff
+  } VelkoraPluginDicomToJsonFormat;
+
+  // Bit flags of service 21.
+  typedef enum
+  {
+    VelkoraPluginDicomToJsonFlags_None = 0,
+    VelkoraPluginDicomToJsonFlags_IncludeBinary = (1 << 0),
+    VelkoraPluginDicomToJsonFlags_IncludePrivateTags = (1 << 1),
+    VelkoraPluginDicomToJsonFlags_IncludeUnknownTags = (1 << 2),
+    VelkoraPluginDicomToJsonFlags_IncludePixelData = (1 << 3),
+    VelkoraPluginDicomToJsonFlags_ConvertBinaryToAscii = (1 << 4),
+    VelkoraPluginDicomToJsonFlags_ConvertBinaryToNull = (1 << 5),
+    VelkoraPluginDicomToJsonFlags_INTERNAL = 0x7fffffff
+  } VelkoraPluginDicomToJsonFlags;
+
+  // Bit flags of service 23.
+  typedef enum
+  {
+    VelkoraPluginCreateDicomFlags_None = 0,
+    VelkoraPluginCreateDicomFlags_DecodeDataUriScheme = (1 << 0),
+    VelkoraPluginCreateDicomFlags_GenerateIdentifiers = (1 << 1),
+    VelkoraPluginCreateDicomFlags_INTERNAL = 0x7fffffff
+  } VelkoraPluginCreateDicomFlags;
+
   typedef struct _VelkoraPluginRestOutput_t VelkoraPluginRestOutput;
+
+  // Opaque handles owned by the server.
+  typedef struct _VelkoraPluginImage_t VelkoraPluginImage;
+  typedef struct _VelkoraPluginWorklistQuery_t VelkoraPluginWorklistQuery;
 
   // Memory filled by the server; released with the context's `freeMemory`, exactly once.
   typedef struct
@@ -73,28 +122,39 @@ extern "C"
     uint32_t size;
   } VelkoraPluginMemoryBuffer;
 
-  // Only the leading method field is relied upon; the server may carry more after it.
+  // A request as the server hands it to a REST callback. The plug-in reads the method, the body and
+  // the headers; the groups of the matched path and the GET arguments are there for other users.
+  // The three header fields are consecutive: a count, then two parallel arrays of that length.
   typedef struct
   {
     VelkoraPluginHttpMethod method;
+    uint32_t groupsCount;
+    const char* const* groups;
+    uint32_t getCount;
+    const char* const* getKeys;
+    const char* const* getValues;
+    const void* body;
+    uint32_t bodySize;
+    uint32_t headersCount;
+    const char* const* headersKeys;
+    const char* const* headersValues;
   } VelkoraPluginHttpRequest;
 
   typedef struct _VelkoraPluginContext_t
   {
-    void* managerHandle; // opaque to the plug-in
+    void* managerHandle;       // opaque to the plug-in
     const char* serverVersion; // "mainline" or a dotted version such as "1.12.1"
     void (*freeMemory)(void* buffer);
     VelkoraPluginErrorCode (*invokeService)(struct _VelkoraPluginContext_t* context,
                                             int32_t service, const void* params);
   } VelkoraPluginContext;
 
-  typedef VelkoraPluginErrorCode (*VelkoraPluginRestCallback)(VelkoraPluginRestOutput* output,
-                                                              const char* url,
-                                                              const VelkoraPluginHttpRequest* request);
+  typedef VelkoraPluginErrorCode (*VelkoraPluginRestCallback)(
+      VelkoraPluginRestOutput* output, const char* url, const VelkoraPluginHttpRequest* request);
 
   typedef VelkoraPluginErrorCode (*VelkoraPluginOnChangeCallback)(
-    VelkoraPluginChangeType changeType, VelkoraPluginResourceType resourceType,
-    const char* resourceId);
+      VelkoraPluginChangeType changeType, VelkoraPluginResourceType resourceType,
+      const char* resourceId);
 
   // Parameter records of the services above, fields in the order the server reads them.
   typedef struct
@@ -129,11 +189,99 @@ extern "C"
     const char* allowedMethods;
   } _VelkoraPluginSendMethodNotAllowed;
 
+  // Services 3001 and 3010.
   typedef struct
   {
     VelkoraPluginMemoryBuffer* target;
     const char* uri;
   } _VelkoraPluginRestApiGet;
+
+  // Service 3015: a GET with headers; both arrays are null when the count is 0.
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    const char* uri;
+    uint32_t headersCount;
+    const char* const* headersKeys;
+    const char* const* headersValues;
+    int32_t afterPlugins;
+  } _VelkoraPluginRestApiGet2;
+
+  // Services 3002, 3011 (POST) and 3004, 3013 (PUT). Services 3003 and 3012 (DELETE) take no
+  // record: their parameter pointer is the URI text itself.
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    const char* uri;
+    const void* body;
+    uint32_t bodySize;
+  } _VelkoraPluginRestApiPostPut;
+
+  // Service 3000: the DICOM file of an instance.
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    const char* instanceId;
+  } _VelkoraPluginGetDicomForInstance;
+
+  // Service 15: a whole file of the server's file system.
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    const char* path;
+  } _VelkoraPluginReadFile;
+
+  // Service 18: an outgoing HTTP call. The target is null for DELETE; user name and password are
+  // null when empty.
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    VelkoraPluginHttpMethod method;
+    const char* url;
+    const char* username;
+    const char* password;
+    const void* body;
+    uint32_t bodySize;
+  } _VelkoraPluginCallHttpClient;
+
+  // Service 21: DICOM bytes to JSON text. The server stores a text in `result` that the plug-in
+  // releases with `freeMemory`; `instanceId` is left null.
+  typedef struct
+  {
+    char** result;
+    const char* instanceId;
+    const void* buffer;
+    uint32_t size;
+    VelkoraPluginDicomToJsonFormat format;
+    VelkoraPluginDicomToJsonFlags flags;
+    uint32_t maxStringLength;
+  } _VelkoraPluginDicomToJson;
+
+  // Service 23: a new DICOM file from a JSON description and an optional image (null when none).
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    const char* json;
+    const VelkoraPluginImage* pixelData;
+    VelkoraPluginCreateDicomFlags flags;
+  } _VelkoraPluginCreateDicom;
+
+  // Service 7003: the DICOM form of a worklist query. The three middle fields are left null or 0.
+  typedef struct
+  {
+    const VelkoraPluginWorklistQuery* query;
+    const void* dicom;
+    uint32_t size;
+    void* answers;
+    VelkoraPluginMemoryBuffer* target;
+  } _VelkoraPluginWorklistQueryOperation;
+
+  // Service 2003: an answer made of an HTTP status only.
+  typedef struct
+  {
+    VelkoraPluginRestOutput* output;
+    uint16_t status;
+  } _VelkoraPluginSendHttpStatusCode;
 
 #ifdef __cplusplus
 }
