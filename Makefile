@@ -2,6 +2,9 @@
 
 CACHE_DIR ?= $(HOME)/.cache/krale-halvorin
 export CCACHE_DIR ?= $(CACHE_DIR)/ccache
+# Paths relative to the clone, so that a fresh clone elsewhere hits the same cache entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 export NODE_PATH := /usr/share/nodejs
 # Emscripten keeps its own cache of system libraries; keep it out of the source tree too.
 export EM_CACHE ?= $(CACHE_DIR)/emscripten
