@@ -5,24 +5,24 @@
 namespace Velkora
 {
   VelkoraException::VelkoraException(ErrorCode errorCode)
-    : errorCode_(errorCode), httpStatus_(ConvertErrorCodeToHttpStatus(errorCode)), logged_(false)
+      : errorCode_(errorCode), httpStatus_(ConvertErrorCodeToHttpStatus(errorCode)), logged_(false)
   {
   }
 
   VelkoraException::VelkoraException(ErrorCode errorCode, HttpStatus httpStatus)
-    : errorCode_(errorCode), httpStatus_(httpStatus), logged_(false)
+      : errorCode_(errorCode), httpStatus_(httpStatus), logged_(false)
   {
   }
 
   VelkoraException::VelkoraException(ErrorCode errorCode, const std::string& details, bool log)
-    : VelkoraException(errorCode, ConvertErrorCodeToHttpStatus(errorCode), details, log)
+      : VelkoraException(errorCode, ConvertErrorCodeToHttpStatus(errorCode), details, log)
   {
   }
 
   VelkoraException::VelkoraException(ErrorCode errorCode, HttpStatus httpStatus,
                                      const std::string& details, bool log)
-    : errorCode_(errorCode), httpStatus_(httpStatus), logged_(log),
-      details_(new std::string(details))
+      : errorCode_(errorCode), httpStatus_(httpStatus), logged_(log),
+        details_(new std::string(details))
   {
     if (log)
     {
@@ -31,8 +31,8 @@ namespace Velkora
   }
 
   VelkoraException::VelkoraException(const VelkoraException& other)
-    : errorCode_(other.errorCode_), httpStatus_(other.httpStatus_), logged_(false),
-      details_(other.details_ ? new std::string(*other.details_) : nullptr)
+      : errorCode_(other.errorCode_), httpStatus_(other.httpStatus_), logged_(false),
+        details_(other.details_ ? new std::string(*other.details_) : nullptr)
   {
   }
 
