@@ -24,6 +24,7 @@ all: build
 
 deps:
 	@scripts/install-deps.sh
+	@scripts/install-node-deps.sh
 
 wasm-deps: deps
 	@scripts/build-wasm-deps.sh "$(WASM_DEPS)"

@@ -1,0 +1,125 @@
+// Launcher of the viewer page: loads the WebAssembly module, hands it the page's URL arguments and starts it.
+
+var WasmModuleWrapper = function() {
+  this._SetArgument = null;
+  this._Initialize = null;
+};
+
+WasmModuleWrapper.prototype.Setup = function(Module) {
+  this._SetArgument = Module.cwrap('SetArgument', null, [ 'string', 'string' ]);
+  this._Initialize = Module.cwrap('Initialize', null, [ 'string' ]);
+};
+
+WasmModuleWrapper.prototype.SetArgument = function(key, value) {
+  this._SetArgument(key, value);
+};
+
+WasmModuleWrapper.prototype.Initialize = function(canvasId) {
+  this._Initialize(canvasId);
+};
+
+var wasmModuleWrapper = new WasmModuleWrapper();
+
+// Splits a query (without its leading "?") into [key, value] pairs in URL order. Only pieces holding
+// exactly one "=" count. The key is kept as written; the value is URI-decoded, where a "+" stays a "+"
+// (decodeURIComponent, unlike form decoding, leaves it alone). A value with a malformed percent escape
+// cannot be decoded: it is skipped with a console error rather than aborting the whole start-up.
+function ParseQueryArguments(query) {
+  var result = [];
+  if (query.length == 0) {
+    return result;
+  }
+
+  var pieces = query.split('&');
+  for (var i = 0; i < pieces.length; i++) {
+    var parts = pieces[i].split('=');
+    if (parts.length == 2) {
+      var value;
+      try {
+        value = decodeURIComponent(parts[1]);
+      } catch (e) {
+        console.error('Ignoring the URL argument "' + parts[0] + '": its value is not a valid URI component');
+        continue;
+      }
+      result.push([ parts[0], value ]);
+    }
+  }
+
+  return result;
+}
+
+function GetPageQuery() {
+  var search = window.location.search;
+  return (search.charAt(0) == '?') ? search.substr(1) : search;
+}
+
+function OnWasmModuleInitialized() {
+  wasmModuleWrapper.Setup(Module);
+  console.warn('WebAssembly module is initialized');
+
+  var args = ParseQueryArguments(GetPageQuery());
+  for (var i = 0; i < args.length; i++) {
+    wasmModuleWrapper.SetArgument(args[i][0], args[i][1]);
+  }
+
+  // No canvas id: the module finds its canvases by their fixed ids
+  wasmModuleWrapper.Initialize();
+}
+
+function OnKraleException() {
+  alert('An exception was caught in the code of the WebAssembly module; see the browser console');
+}
+
+function ReportLoaderFailure() {
+  alert('Cannot load the WebAssembly framework');
+}
+
+// Runs the loader script generated with the module. It is fetched from our own server and run inline, so
+// that it looks for "HalvorinWasm.wasm" next to the page itself.
+function RunLoaderScript(source) {
+  var script = document.createElement('script');
+  script.type = 'text/javascript';
+  script.text = source;
+  document.body.appendChild(script);
+}
+
+function LaunchViewer() {
+  window.addEventListener('WasmModuleInitialized', OnWasmModuleInitialized);
+  window.addEventListener('KraleException', OnKraleException);
+
+  if (!('WebAssembly' in window)) {
+    console.error('Your browser does not support WebAssembly!');
+    alert('Your browser does not support WebAssembly!');
+    return;
+  }
+
+  console.warn('Loading WebAssembly');
+  var loaderUrl = 'HalvorinWasm.js';
+
+  if (typeof axios === 'undefined') {
+    // The content network could not be reached, or its copy failed the integrity check
+    console.error('axios is not available');
+    ReportLoaderFailure();
+    return;
+  }
+
+  axios
+      .get(loaderUrl, {
+        // The answer is script text to run, never JSON to parse
+        responseType: 'text',
+        transformResponse: [ function(data) { return data; } ]
+      })
+      .then(function(response) { RunLoaderScript(response.data); },
+            function(error) {
+              console.error('Cannot fetch ' + loaderUrl + ': ' + error);
+              ReportLoaderFailure();
+            });
+}
+
+if (typeof jQuery !== 'undefined') {
+  jQuery(document).ready(LaunchViewer);
+} else if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', LaunchViewer);
+} else {
+  LaunchViewer();
+}
