@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -63,7 +64,8 @@ namespace
     void TearDown() override
     {
       Logging::EnableInfoLevel(false);
-      Logging::Reset();
+      // Back to the standard error stream, whatever log file another test left configured.
+      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
     }
   };
 

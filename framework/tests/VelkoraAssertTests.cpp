@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@ namespace
 
     void SetUp() override { Logging::SetErrorWarnInfoLoggingStreams(error_, warning_, info_); }
 
-    void TearDown() override { Logging::Reset(); }
+    void TearDown() override
+    {
+      // Back to the standard error stream, whatever log file another test left configured.
+      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
+    }
   };
 
   // Stands for any class whose operations check their preconditions.

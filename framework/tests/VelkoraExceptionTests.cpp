@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -22,7 +23,11 @@ namespace
 
     void SetUp() override { Logging::SetErrorWarnInfoLoggingStreams(error_, warning_, info_); }
 
-    void TearDown() override { Logging::Reset(); }
+    void TearDown() override
+    {
+      // Back to the standard error stream, whatever log file another test left configured.
+      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
+    }
 
     std::string GetAllLogs() const { return error_.str() + warning_.str() + info_.str(); }
   };
