@@ -1,0 +1,1047 @@
+// Stateless helpers the whole framework leans on: bytes as text, URIs, JSON, lines and timers.
+#include "Toolbox.h"
+
+#include "Logging.h"
+#include "VelkoraException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace Velkora
+{
+  namespace
+  {
+    // The character classes of the "C" locale, spelled out so that a program that switches its
+    // locale (the viewer's character-set conversion does) cannot change what counts as a letter.
+    inline bool IsAsciiSpace(char c)
+    {
+      return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+
+    inline bool IsAsciiDigit(char c)
+    {
+      return c >= '0' && c <= '9';
+    }
+
+    inline bool IsAsciiAlnum(char c)
+    {
+      return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+    inline char ToAsciiUpper(char c)
+    {
+      return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+
+    inline char ToAsciiLower(char c)
+    {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
+    // The value of one character of a percent escape. Letters beyond "f" deliberately get a
+    // value too: a sloppy escape such as "%zz" still decodes to one byte instead of failing.
+    inline int PercentDigitValue(char c)
+    {
+      if (IsAsciiDigit(c))
+      {
+        return c - '0';
+      }
+      else if (c >= 'a' && c <= 'f')
+      {
+        return c - 'a' + 10;
+      }
+      else
+      {
+        return c - 'A' + 10;
+      }
+    }
+
+    inline bool IsKeptByUriEncode(char c)
+    {
+      return IsAsciiAlnum(c) || c == '-' || c == '.' || c == '/' || c == '_' || c == '~';
+    }
+
+    // Finds the next byte of a set at or after a position. While the queries move forward, a
+    // cached answer is reused, which keeps a scan over a text full of failed candidates linear.
+    class ForwardFinder
+    {
+    private:
+      const std::string& text_;
+      const char* set_;
+      size_t from_;
+      size_t found_;
+      bool valid_;
+
+    public:
+      ForwardFinder(const std::string& text, const char* set)
+          : text_(text), set_(set), from_(0), found_(0), valid_(false)
+      {
+      }
+
+      size_t Find(size_t start)
+      {
+        // No byte of the set lies in [from_, found_), so found_ answers any start in between.
+        if (!valid_ || start < from_ || start > found_)
+        {
+          from_ = start;
+          found_ = text_.find_first_of(set_, start);
+          valid_ = true;
+        }
+        return found_;
+      }
+    };
+
+    // One "${...}" reference recognised in a text.
+    struct VariableReference
+    {
+      size_t end; // one past the closing brace
+      std::string name;
+      bool hasDefault;
+      std::string defaultValue;
+    };
+
+    // Recognises, at `start` (which holds "${"), the same references as the regular expression
+    //   \$\{([^:]*?)\}|\$\{([^:]*?):-([^'"]*?)\}|\$\{([^:]*?):-"([^"]*?)"\}|\$\{([^:]*?):-'([^']*?)'\}
+    // with its leftmost-alternative semantics, but in time linear in the whole scan: a backtracking
+    // regex engine goes quadratic (and gives up) on a long text full of unterminated "${".
+    class VariableScanner
+    {
+    private:
+      const std::string& text_;
+      ForwardFinder colonOrBrace_;
+      ForwardFinder braceOrQuote_;
+      ForwardFinder doubleQuote_;
+      ForwardFinder singleQuote_;
+
+      bool IsAt(size_t index, char c) const { return index < text_.size() && text_[index] == c; }
+
+      bool ReadQuotedDefault(VariableReference& reference, size_t quote, ForwardFinder& finder)
+      {
+        const size_t closing = finder.Find(quote + 1);
+        if (closing != std::string::npos && IsAt(closing + 1, '}'))
+        {
+          reference.defaultValue.assign(text_, quote + 1, closing - quote - 1);
+          reference.end = closing + 2;
+          return true;
+        }
+        return false;
+      }
+
+    public:
+      explicit VariableScanner(const std::string& text)
+          : text_(text), colonOrBrace_(text, ":}"), braceOrQuote_(text, "}'\""),
+            doubleQuote_(text, "\""), singleQuote_(text, "'")
+      {
+      }
+
+      bool Match(VariableReference& reference, size_t start)
+      {
+        const size_t nameStart = start + 2;
+        const size_t stop = colonOrBrace_.Find(nameStart);
+        if (stop == std::string::npos)
+        {
+          return false;
+        }
+
+        reference.name.assign(text_, nameStart, stop - nameStart);
+        reference.defaultValue.clear();
+
+        if (text_[stop] == '}')
+        {
+          reference.hasDefault = false;
+          reference.end = stop + 1;
+          return true;
+        }
+
+        // The name ends at the first colon, which must open ":-".
+        if (!IsAt(stop + 1, '-'))
+        {
+          return false;
+        }
+
+        reference.hasDefault = true;
+        const size_t defaultStart = stop + 2;
+        const size_t bare = braceOrQuote_.Find(defaultStart);
+        if (bare != std::string::npos && text_[bare] == '}')
+        {
+          reference.defaultValue.assign(text_, defaultStart, bare - defaultStart);
+          reference.end = bare + 1;
+          return true;
+        }
+        else if (IsAt(defaultStart, '"'))
+        {
+          return ReadQuotedDefault(reference, defaultStart, doubleQuote_);
+        }
+        else if (IsAt(defaultStart, '\''))
+        {
+          return ReadQuotedDefault(reference, defaultStart, singleQuote_);
+        }
+        else
+        {
+          return false;
+        }
+      }
+    };
+
+    template <typename Collection>
+    void JoinStringsInternal(std::string& result, const Collection& source, const char* separator)
+    {
+      result.clear();
+      if (source.empty())
+      {
+        return;
+      }
+
+      const size_t separatorSize = (separator == nullptr ? 0 : std::strlen(separator));
+      size_t size = separatorSize * (source.size() - 1);
+      for (const std::string& item : source)
+      {
+        size += item.size();
+      }
+      result.reserve(size);
+
+      bool first = true;
+      for (const std::string& item : source)
+      {
+        if (!first)
+        {
+          result.append(separator, separatorSize);
+        }
+        first = false;
+        result += item;
+      }
+    }
+
+    bool ParseJson(Json::Value& target, const void* buffer, size_t size, bool collectComments)
+    {
+      target = Json::Value();
+
+      const char* begin = (buffer == nullptr ? nullptr : static_cast<const char*>(buffer));
+      const char* end = (buffer == nullptr ? nullptr : begin + size);
+
+      Json::Reader reader;
+      std::string errors;
+      bool success;
+      try
+      {
+        success = reader.parse(begin, end, target, collectComments);
+        if (!success)
+        {
+          errors = reader.getFormattedErrorMessages();
+        }
+      }
+      catch (const Json::Exception& e)
+      {
+        // The reader throws instead of failing on a document nested too deeply; to the caller
+        // that is just one more malformed document.
+        success = false;
+        errors = e.what();
+      }
+
+      if (!success)
+      {
+        target = Json::Value();
+#if defined(__EMSCRIPTEN__)
+        LOG(ERROR) << "Cannot parse JSON: " << errors;
+#endif
+      }
+
+      return success;
+    }
+
+    Json::Value CopyJsonValueWithoutComments(const Json::Value& source)
+    {
+      switch (source.type())
+      {
+      case Json::intValue:
+        return Json::Value(source.asInt64());
+
+      case Json::uintValue:
+        return Json::Value(source.asUInt64());
+
+      case Json::realValue:
+        return Json::Value(source.asDouble());
+
+      case Json::stringValue:
+      {
+        // Through the raw bytes, so that a string holding NUL bytes is copied whole.
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        source.getString(&begin, &end);
+        return Json::Value(begin, end);
+      }
+
+      case Json::booleanValue:
+        return Json::Value(source.asBool());
+
+      case Json::arrayValue:
+      {
+        Json::Value target(Json::arrayValue);
+        if (source.size() > 0)
+        {
+          target.resize(source.size());
+          for (Json::ArrayIndex i = 0; i < source.size(); i++)
+          {
+            target[i] = CopyJsonValueWithoutComments(source[i]);
+          }
+        }
+        return target;
+      }
+
+      case Json::objectValue:
+      {
+        Json::Value target(Json::objectValue);
+        for (Json::Value::const_iterator it = source.begin(); it != source.end(); ++it)
+        {
+          target[it.name()] = CopyJsonValueWithoutComments(*it);
+        }
+        return target;
+      }
+
+      case Json::nullValue:
+      default:
+        return Json::Value();
+      }
+    }
+
+    // The text of a scalar member; a container where a text is expected means the document is
+    // not the tag JSON it claims to be.
+    std::string GetDicomJsonText(const Json::Value& entry, const char* key)
+    {
+      const Json::Value& value = entry[key];
+      if (value.isArray() || value.isObject())
+      {
+        throw VelkoraException(ErrorCode_BadFileFormat);
+      }
+      return value.asString();
+    }
+
+    void SimplifyDicomAsJsonInternal(Json::Value& target, const Json::Value& source,
+                                     DicomToJsonFormat format)
+    {
+      if (!source.isObject())
+      {
+        throw VelkoraException(ErrorCode_BadFileFormat);
+      }
+
+      target = Json::Value(Json::objectValue);
+
+      for (Json::Value::const_iterator it = source.begin(); it != source.end(); ++it)
+      {
+        const Json::Value& entry = *it;
+        if (!entry.isObject())
+        {
+          throw VelkoraException(ErrorCode_BadFileFormat);
+        }
+
+        std::string key;
+        switch (format)
+        {
+        case DicomToJsonFormat_Short:
+          key = it.name();
+          break;
+
+        case DicomToJsonFormat_Simplify:
+          key = GetDicomJsonText(entry, "Name");
+          break;
+
+        default:
+          throw VelkoraException(ErrorCode_ParameterOutOfRange);
+        }
+
+        const std::string type = GetDicomJsonText(entry, "Type");
+        if (type == "String")
+        {
+          target[key] = GetDicomJsonText(entry, "Value");
+        }
+        else if (type == "TooLong" || type == "Null" || type == "Binary")
+        {
+          target[key] = Json::nullValue;
+        }
+        else if (type == "Sequence")
+        {
+          const Json::Value& items = entry["Value"];
+          if (!items.isNull() && !items.isArray())
+          {
+            throw VelkoraException(ErrorCode_BadFileFormat);
+          }
+
+          Json::Value& sequence = target[key];
+          sequence = Json::Value(Json::arrayValue);
+          sequence.resize(items.size());
+          for (Json::ArrayIndex i = 0; i < items.size(); i++)
+          {
+            SimplifyDicomAsJsonInternal(sequence[i], items[i], format);
+          }
+        }
+      }
+    }
+  } // namespace
+
+  bool HasField(const Json::Value& json, const std::string& key, Json::ValueType expectedType)
+  {
+    if (!json.isObject())
+    {
+      return false;
+    }
+
+    const Json::Value* member = json.find(key.data(), key.data() + key.size());
+    if (member == nullptr)
+    {
+      return false;
+    }
+    else if (member->type() == expectedType)
+    {
+      return true;
+    }
+    else
+    {
+      throw VelkoraException(ErrorCode_BadParameterType);
+    }
+  }
+
+  namespace Toolbox
+  {
+    LinesIterator::LinesIterator(const std::string& content)
+        : content_(content), lineStart_(0), lineEnd_(0)
+    {
+      FindEndOfLine();
+    }
+
+    void LinesIterator::FindEndOfLine()
+    {
+      lineEnd_ = content_.find_first_of("\r\n", lineStart_);
+      if (lineEnd_ == std::string::npos)
+      {
+        lineEnd_ = content_.size();
+      }
+    }
+
+    bool LinesIterator::GetLine(std::string& target) const
+    {
+      if (lineStart_ >= content_.size())
+      {
+        target.clear();
+        return false;
+      }
+
+      target.assign(content_, lineStart_, lineEnd_ - lineStart_);
+      return true;
+    }
+
+    void LinesIterator::Next()
+    {
+      lineStart_ = lineEnd_;
+
+      if (lineStart_ < content_.size())
+      {
+        const char first = content_[lineStart_];
+        lineStart_++;
+
+        // "\r\n" and "\n\r" are one break each; "\r\r" and "\n\n" are two.
+        if (lineStart_ < content_.size())
+        {
+          const char second = content_[lineStart_];
+          if ((first == '\r' && second == '\n') || (first == '\n' && second == '\r'))
+          {
+            lineStart_++;
+          }
+        }
+
+        FindEndOfLine();
+      }
+    }
+
+    ElapsedTimeLogger::ElapsedTimeLogger(const std::string& message)
+        : message_(message), start_(boost::posix_time::microsec_clock::universal_time()),
+          logged_(false)
+    {
+    }
+
+    ElapsedTimeLogger::~ElapsedTimeLogger()
+    {
+      if (!logged_)
+      {
+        try
+        {
+          StopAndLog();
+        }
+        catch (...)
+        {
+          // A destructor must not throw, and there is nowhere left to report a failed log write.
+        }
+      }
+    }
+
+    void ElapsedTimeLogger::Restart()
+    {
+      start_ = boost::posix_time::microsec_clock::universal_time();
+    }
+
+    void ElapsedTimeLogger::StopAndLog()
+    {
+      const boost::posix_time::time_duration elapsed =
+          boost::posix_time::microsec_clock::universal_time() - start_;
+      logged_ = true;
+      LOG(WARNING) << "ELAPSED TIMER: " << message_ << " (" << elapsed.total_microseconds()
+                   << " us)";
+    }
+
+    void ToUpperCase(std::string& s)
+    {
+      for (char& c : s)
+      {
+        c = ToAsciiUpper(c);
+      }
+    }
+
+    void ToLowerCase(std::string& s)
+    {
+      for (char& c : s)
+      {
+        c = ToAsciiLower(c);
+      }
+    }
+
+    void ToUpperCase(std::string& result, const std::string& source)
+    {
+      result = source;
+      ToUpperCase(result);
+    }
+
+    void ToLowerCase(std::string& result, const std::string& source)
+    {
+      result = source;
+      ToLowerCase(result);
+    }
+
+    std::string StripSpaces(const std::string& source)
+    {
+      size_t first = 0;
+      while (first < source.size() && IsAsciiSpace(source[first]))
+      {
+        first++;
+      }
+
+      size_t last = source.size();
+      while (last > first && IsAsciiSpace(source[last - 1]))
+      {
+        last--;
+      }
+
+      return source.substr(first, last - first);
+    }
+
+    bool StartsWith(const std::string& str, const std::string& prefix)
+    {
+      return str.size() >= prefix.size() && str.compare(0, prefix.size(), prefix) == 0;
+    }
+
+    bool IsInteger(const std::string& str)
+    {
+      const std::string s = StripSpaces(str);
+      if (s.empty() || s == "-")
+      {
+        return false;
+      }
+
+      const size_t start = (s[0] == '-' ? 1 : 0);
+      return std::all_of(s.begin() + start, s.end(), IsAsciiDigit);
+    }
+
+    void TokenizeString(std::vector<std::string>& result, const std::string& source, char separator)
+    {
+      result.clear();
+      result.reserve(std::count(source.begin(), source.end(), separator) + 1);
+
+      const char* data = source.data();
+      const size_t size = source.size();
+      size_t start = 0;
+      for (;;)
+      {
+        const void* found =
+            (start < size ? std::memchr(data + start, separator, size - start) : nullptr);
+        if (found == nullptr)
+        {
+          result.emplace_back(data + start, size - start);
+          return;
+        }
+
+        const size_t end = static_cast<const char*>(found) - data;
+        result.emplace_back(data + start, end - start);
+        start = end + 1;
+      }
+    }
+
+    void SplitString(std::vector<std::string>& result, const std::string& source, char separator)
+    {
+      TokenizeString(result, source, separator);
+      if (result.back().empty())
+      {
+        result.pop_back();
+      }
+    }
+
+    void SplitString(std::set<std::string>& result, const std::string& source, char separator)
+    {
+      result.clear();
+
+      std::vector<std::string> tokens;
+      SplitString(tokens, source, separator);
+      for (std::string& token : tokens)
+      {
+        result.insert(std::move(token));
+      }
+    }
+
+    void JoinStrings(std::string& result, const std::set<std::string>& source,
+                     const char* separator)
+    {
+      JoinStringsInternal(result, source, separator);
+    }
+
+    void JoinStrings(std::string& result, const std::vector<std::string>& source,
+                     const char* separator)
+    {
+      JoinStringsInternal(result, source, separator);
+    }
+
+    void RemoveSurroundingQuotes(std::string& value)
+    {
+      if (!value.empty() && value.front() == '"' && value.back() == '"')
+      {
+        if (value.size() <= 2)
+        {
+          value.clear();
+        }
+        else
+        {
+          value = value.substr(1, value.size() - 2);
+        }
+      }
+    }
+
+    Endianness DetectEndianness()
+    {
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) &&                                    \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      return Endianness_Big;
+#else
+      // x86-64 and WebAssembly alike.
+      return Endianness_Little;
+#endif
+    }
+
+    std::string WildcardToRegularExpression(const std::string& source)
+    {
+      // One pass gives what the successive replacements would (backslashes doubled, then the
+      // special characters escaped, then "?" and "*" translated), since no step sees what an
+      // earlier one inserted.
+      std::string result;
+      result.reserve(source.size() * 2);
+
+      for (char c : source)
+      {
+        switch (c)
+        {
+        case '\\':
+          result += "\\\\";
+          break;
+
+        case '^':
+        case '.':
+        case '$':
+        case '|':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '+':
+        case '/':
+        case '{':
+        case '}':
+          result += '\\';
+          result += c;
+          break;
+
+        case '?':
+          result += '.';
+          break;
+
+        case '*':
+          result += ".*";
+          break;
+
+        default:
+          result += c;
+          break;
+        }
+      }
+
+      return result;
+    }
+
+    std::string SubstituteVariables(const std::string& source,
+                                    const std::map<std::string, std::string>& dictionary)
+    {
+      std::string result;
+      result.reserve(source.size());
+
+      VariableScanner scanner(source);
+      VariableReference reference;
+
+      size_t copied = 0;
+      size_t candidate = source.find("${");
+      while (candidate != std::string::npos)
+      {
+        if (!scanner.Match(reference, candidate))
+        {
+          candidate = source.find("${", candidate + 1);
+          continue;
+        }
+
+        if (reference.name.empty())
+        {
+          throw VelkoraException(ErrorCode_InternalError);
+        }
+
+        result.append(source, copied, candidate - copied);
+
+        std::map<std::string, std::string>::const_iterator found = dictionary.find(reference.name);
+        if (found != dictionary.end())
+        {
+          result += found->second;
+        }
+        else if (reference.hasDefault)
+        {
+          result += reference.defaultValue;
+        }
+
+        copied = reference.end;
+        candidate = source.find("${", copied);
+      }
+
+      result.append(source, copied, std::string::npos);
+      return result;
+    }
+
+    void SplitUriComponents(std::vector<std::string>& components, const std::string& uri)
+    {
+      components.clear();
+
+      if (uri.empty() || uri[0] != '/')
+      {
+        throw VelkoraException(ErrorCode_UriSyntax);
+      }
+
+      components.reserve(std::count(uri.begin(), uri.end(), '/'));
+
+      size_t start = 1;
+      for (;;)
+      {
+        const size_t slash = uri.find('/', start);
+        if (slash == std::string::npos)
+        {
+          // One trailing slash is tolerated: it leaves nothing after it.
+          if (start < uri.size())
+          {
+            components.emplace_back(uri, start, std::string::npos);
+          }
+          return;
+        }
+
+        if (slash == start)
+        {
+          throw VelkoraException(ErrorCode_UriSyntax);
+        }
+
+        components.emplace_back(uri, start, slash - start);
+        start = slash + 1;
+      }
+    }
+
+    void TruncateUri(std::vector<std::string>& target, const std::vector<std::string>& source,
+                     size_t level)
+    {
+      if (&target == &source)
+      {
+        target.erase(target.begin(), target.begin() + std::min(level, target.size()));
+        return;
+      }
+
+      target.clear();
+      if (level < source.size())
+      {
+        target.assign(source.begin() + level, source.end());
+      }
+    }
+
+    bool IsChildUri(const std::vector<std::string>& baseUri,
+                    const std::vector<std::string>& testedUri)
+    {
+      return testedUri.size() >= baseUri.size() &&
+             std::equal(baseUri.begin(), baseUri.end(), testedUri.begin());
+    }
+
+    std::string FlattenUri(const std::vector<std::string>& components, size_t level)
+    {
+      if (level >= components.size())
+      {
+        return "/";
+      }
+
+      size_t size = 0;
+      for (size_t i = level; i < components.size(); i++)
+      {
+        size += 1 + components[i].size();
+      }
+
+      std::string result;
+      result.reserve(size);
+      for (size_t i = level; i < components.size(); i++)
+      {
+        result += '/';
+        result += components[i];
+      }
+
+      return result;
+    }
+
+    std::string JoinUri(const std::string& base, const std::string& uri)
+    {
+      if (base.empty() || uri.empty())
+      {
+        return base + uri;
+      }
+
+      const bool baseSlash = (base.back() == '/');
+      const bool uriSlash = (uri.front() == '/');
+
+      if (baseSlash && uriSlash)
+      {
+        return base + uri.substr(1);
+      }
+      else if (!baseSlash && !uriSlash)
+      {
+        return base + "/" + uri;
+      }
+      else
+      {
+        return base + uri;
+      }
+    }
+
+    void UriEncode(std::string& target, const std::string& source)
+    {
+      static const char HEX[] = "0123456789ABCDEF";
+
+      if (&target == &source)
+      {
+        std::string encoded;
+        UriEncode(encoded, source);
+        target.swap(encoded);
+        return;
+      }
+
+      size_t size = 0;
+      for (char c : source)
+      {
+        size += (IsKeptByUriEncode(c) ? 1 : 3);
+      }
+
+      target.clear();
+      target.resize(size);
+
+      // Written through a pointer: appending byte by byte re-checks the capacity every time.
+      char* out = (size == 0 ? nullptr : &target[0]);
+      for (char c : source)
+      {
+        if (IsKeptByUriEncode(c))
+        {
+          *out++ = c;
+        }
+        else
+        {
+          const uint8_t byte = static_cast<uint8_t>(c);
+          *out++ = '%';
+          *out++ = HEX[byte >> 4];
+          *out++ = HEX[byte & 0x0f];
+        }
+      }
+    }
+
+    void UrlDecode(std::string& s)
+    {
+      const size_t size = s.size();
+      size_t write = 0;
+      size_t read = 0;
+
+      while (read < size)
+      {
+        const char c = s[read];
+        if (c == '%' && read + 2 < size && IsAsciiAlnum(s[read + 1]) && IsAsciiAlnum(s[read + 2]))
+        {
+          const int value = (PercentDigitValue(s[read + 1]) << 4) | PercentDigitValue(s[read + 2]);
+          s[write] = static_cast<char>(static_cast<uint8_t>(value & 0xff));
+          read += 3;
+        }
+        else
+        {
+          s[write] = (c == '+' ? ' ' : c);
+          read++;
+        }
+        write++;
+      }
+
+      s.resize(write);
+    }
+
+    std::string GetJsonStringField(const Json::Value& json, const std::string& key,
+                                   const std::string& defaultValue)
+    {
+      return HasField(json, key, Json::stringValue) ? json[key].asString() : defaultValue;
+    }
+
+    bool GetJsonBooleanField(const Json::Value& json, const std::string& key, bool defaultValue)
+    {
+      return HasField(json, key, Json::booleanValue) ? json[key].asBool() : defaultValue;
+    }
+
+    int GetJsonIntegerField(const Json::Value& json, const std::string& key, int defaultValue)
+    {
+      if (!HasField(json, key, Json::intValue))
+      {
+        return defaultValue;
+      }
+
+      // The int type of the JSON library holds 64 bits; its own narrowing would throw a foreign
+      // exception.
+      const Json::Value& value = json[key];
+      if (!value.isInt())
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+      return value.asInt();
+    }
+
+    unsigned int GetJsonUnsignedIntegerField(const Json::Value& json, const std::string& key,
+                                             unsigned int defaultValue)
+    {
+      // The default is returned untouched: passed through an int, a default above INT_MAX would
+      // turn negative and be refused although the document holds nothing wrong.
+      if (!HasField(json, key, Json::intValue))
+      {
+        return defaultValue;
+      }
+
+      const int value = GetJsonIntegerField(json, key, 0);
+      if (value < 0)
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+      return static_cast<unsigned int>(value);
+    }
+
+    bool ReadJson(Json::Value& target, const std::string& source)
+    {
+      return ParseJson(target, source.empty() ? nullptr : source.data(), source.size(), true);
+    }
+
+    bool ReadJson(Json::Value& target, const void* buffer, size_t size)
+    {
+      return ParseJson(target, buffer, size, true);
+    }
+
+    bool ReadJsonWithoutComments(Json::Value& target, const std::string& source)
+    {
+      return ParseJson(target, source.empty() ? nullptr : source.data(), source.size(), false);
+    }
+
+    bool ReadJsonWithoutComments(Json::Value& target, const void* buffer, size_t size)
+    {
+      return ParseJson(target, buffer, size, false);
+    }
+
+    void WriteFastJson(std::string& target, const Json::Value& source)
+    {
+      Json::FastWriter writer;
+      target = writer.write(source);
+    }
+
+    void WriteStyledJson(std::string& target, const Json::Value& source)
+    {
+      Json::StyledWriter writer;
+      target = writer.write(source);
+    }
+
+    void CopyJsonWithoutComments(Json::Value& target, const Json::Value& source)
+    {
+      // Built aside first, so that copying a value into itself (or into one of its own members)
+      // does not destroy the source half-way.
+      Json::Value copy = CopyJsonValueWithoutComments(source);
+      target.swap(copy);
+    }
+
+    void SimplifyDicomAsJson(Json::Value& target, const Json::Value& source,
+                             DicomToJsonFormat format)
+    {
+      if (!source.isObject())
+      {
+        throw VelkoraException(ErrorCode_BadFileFormat);
+      }
+
+      Json::Value result;
+      SimplifyDicomAsJsonInternal(result, source, format);
+      target.swap(result);
+    }
+
+    void InitializeOpenSsl()
+    {
+      LOG(INFO) << "OpenSSL is disabled";
+    }
+
+    void FinalizeOpenSsl() {}
+  } // namespace Toolbox
+
+  struct VelkoraLinesIterator
+  {
+    std::string content;
+    Toolbox::LinesIterator iterator;
+
+    explicit VelkoraLinesIterator(const std::string& text) : content(text), iterator(content) {}
+  };
+
+  VelkoraLinesIterator* VelkoraLinesIterator_Create(const std::string& content)
+  {
+    return new VelkoraLinesIterator(content);
+  }
+
+  bool VelkoraLinesIterator_GetLine(std::string& target, const VelkoraLinesIterator* iterator)
+  {
+    if (iterator == nullptr)
+    {
+      target.clear();
+      return false;
+    }
+    return iterator->iterator.GetLine(target);
+  }
+
+  void VelkoraLinesIterator_Next(VelkoraLinesIterator* iterator)
+  {
+    if (iterator != nullptr)
+    {
+      iterator->iterator.Next();
+    }
+  }
+
+  void VelkoraLinesIterator_Free(VelkoraLinesIterator* iterator)
+  {
+    delete iterator;
+  }
+} // namespace Velkora

@@ -1,0 +1,201 @@
+// Stateless helpers the whole framework leans on: bytes as text, URIs, JSON, lines and timers.
+#pragma once
+
+#include "Enumerations.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <json/value.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Velkora
+{
+  // False if `json` is not an object or lacks `key`; true if the member has exactly
+  // `expectedType`. A member of any other type raises ErrorCode_BadParameterType, so that a
+  // caller never silently falls back to its default on a malformed document.
+  bool HasField(const Json::Value& json, const std::string& key, Json::ValueType expectedType);
+
+  namespace Toolbox
+  {
+    // Walks the lines of a text that must outlive the iterator. A line ends at "\n", "\r",
+    // "\r\n" or "\n\r"; the break itself is never part of the line, and a final break does not
+    // open an empty last line.
+    class LinesIterator
+    {
+    private:
+      const std::string& content_;
+      size_t lineStart_;
+      size_t lineEnd_;
+
+      void FindEndOfLine();
+
+    public:
+      explicit LinesIterator(const std::string& content);
+
+      // False once every line has been read; `target` is cleared in that case.
+      bool GetLine(std::string& target) const;
+
+      void Next();
+    };
+
+    // A stopwatch that writes "ELAPSED TIMER: <message> (<n> us)" at WARNING level, either on
+    // StopAndLog() or, if that was never called, when it goes out of scope.
+    class ElapsedTimeLogger
+    {
+    private:
+      std::string message_;
+      boost::posix_time::ptime start_;
+      bool logged_;
+
+    public:
+      explicit ElapsedTimeLogger(const std::string& message);
+
+      ElapsedTimeLogger(const ElapsedTimeLogger&) = delete;
+      ElapsedTimeLogger& operator=(const ElapsedTimeLogger&) = delete;
+
+      ~ElapsedTimeLogger();
+
+      void Restart();
+
+      void StopAndLog();
+    };
+
+    // Case mapping and character classes are those of the "C" locale whatever the process
+    // locale is: only the ASCII letters change, every other byte is kept.
+    void ToUpperCase(std::string& s);
+
+    void ToLowerCase(std::string& s);
+
+    void ToUpperCase(std::string& result, const std::string& source);
+
+    void ToLowerCase(std::string& result, const std::string& source);
+
+    // Without leading and trailing white space (space, \t, \n, \v, \f, \r).
+    std::string StripSpaces(const std::string& source);
+
+    bool StartsWith(const std::string& str, const std::string& prefix);
+
+    // An optional minus sign and ASCII digits, possibly surrounded by white space. No range check.
+    bool IsInteger(const std::string& str);
+
+    // Splits at every `separator`, keeping empty tokens: "" gives {""}, "a," gives {"a", ""}.
+    void TokenizeString(std::vector<std::string>& result, const std::string& source,
+                        char separator);
+
+    // As TokenizeString, but an empty last token is dropped: "" gives {}, "a," gives {"a"}.
+    void SplitString(std::vector<std::string>& result, const std::string& source, char separator);
+
+    void SplitString(std::set<std::string>& result, const std::string& source, char separator);
+
+    void JoinStrings(std::string& result, const std::set<std::string>& source,
+                     const char* separator);
+
+    void JoinStrings(std::string& result, const std::vector<std::string>& source,
+                     const char* separator);
+
+    // "\"abc\"" becomes "abc" and "\"" becomes ""; anything else is left alone.
+    void RemoveSurroundingQuotes(std::string& value);
+
+    Endianness DetectEndianness();
+
+    // A shell pattern ("*", "?") as a regular expression meant for a full match; no anchors.
+    std::string WildcardToRegularExpression(const std::string& source);
+
+    // Replaces "${NAME}", "${NAME:-default}", "${NAME:-\"default\"}" and "${NAME:-'default'}"
+    // by the value of NAME in `dictionary`, else by the default (a reference without default
+    // vanishes). Inserted values are not scanned again. An empty name ("${}", "${:-x}") raises
+    // ErrorCode_InternalError.
+    std::string SubstituteVariables(const std::string& source,
+                                    const std::map<std::string, std::string>& dictionary);
+
+    // "/a/b" and "/a/b/" give {"a", "b"}; "/" gives {}. ErrorCode_UriSyntax for an empty URI,
+    // one without leading slash or one with an empty component ("/a//b"). `components` is
+    // cleared first and may hold a part of the result when the call raises.
+    void SplitUriComponents(std::vector<std::string>& components, const std::string& uri);
+
+    // The components from index `level` (0-based) on; empty if there are not that many.
+    void TruncateUri(std::vector<std::string>& target, const std::vector<std::string>& source,
+                     size_t level);
+
+    // Whether `testedUri` equals `baseUri` or lies below it.
+    bool IsChildUri(const std::vector<std::string>& baseUri,
+                    const std::vector<std::string>& testedUri);
+
+    // "/" followed by the components from index `level` on, joined by "/"; "/" if none.
+    std::string FlattenUri(const std::vector<std::string>& components, size_t level = 0);
+
+    // Exactly one slash between two non-empty parts.
+    std::string JoinUri(const std::string& base, const std::string& uri);
+
+    // Keeps ASCII letters, digits and "-./_~"; every other byte becomes "%XX" (upper case).
+    void UriEncode(std::string& target, const std::string& source);
+
+    // "%XX" (any two ASCII letters or digits) becomes one byte and "+" a space; a "%" that
+    // cannot start an escape is kept as it is. Never fails.
+    void UrlDecode(std::string& s);
+
+    // Fall back to `defaultValue` when the member is missing; a member of another type raises
+    // ErrorCode_BadParameterType (see HasField).
+    std::string GetJsonStringField(const Json::Value& json, const std::string& key,
+                                   const std::string& defaultValue);
+
+    bool GetJsonBooleanField(const Json::Value& json, const std::string& key, bool defaultValue);
+
+    // A value that does not fit an int raises ErrorCode_ParameterOutOfRange.
+    int GetJsonIntegerField(const Json::Value& json, const std::string& key, int defaultValue);
+
+    // A negative value raises ErrorCode_ParameterOutOfRange.
+    unsigned int GetJsonUnsignedIntegerField(const Json::Value& json, const std::string& key,
+                                             unsigned int defaultValue);
+
+    // False on any malformed document, `target` then being null; never raises. Comments are kept
+    // on the values they precede or follow.
+    bool ReadJson(Json::Value& target, const std::string& source);
+
+    bool ReadJson(Json::Value& target, const void* buffer, size_t size);
+
+    bool ReadJsonWithoutComments(Json::Value& target, const std::string& source);
+
+    bool ReadJsonWithoutComments(Json::Value& target, const void* buffer, size_t size);
+
+    // One line.
+    void WriteFastJson(std::string& target, const Json::Value& source);
+
+    // Indented for humans.
+    void WriteStyledJson(std::string& target, const Json::Value& source);
+
+    // A deep copy that leaves behind the comments attached to `source`.
+    void CopyJsonWithoutComments(Json::Value& target, const Json::Value& source);
+
+    // Flattens the server's full tag JSON ({"gggg,eeee": {"Name", "Type", "Value"}}), keyed by
+    // tag (DicomToJsonFormat_Short) or by tag name (DicomToJsonFormat_Simplify).
+    // ErrorCode_BadFileFormat for a source that is not shaped like that document,
+    // ErrorCode_ParameterOutOfRange for another format.
+    void SimplifyDicomAsJson(Json::Value& target, const Json::Value& source,
+                             DicomToJsonFormat format);
+
+    // The framework carries no TLS library: these only say so.
+    void InitializeOpenSsl();
+
+    void FinalizeOpenSsl();
+  } // namespace Toolbox
+
+  // The line iterator behind an opaque handle, for callers on the other side of a module
+  // boundary. The handle keeps its own copy of the text, so the caller's string may go away.
+  struct VelkoraLinesIterator;
+
+  VelkoraLinesIterator* VelkoraLinesIterator_Create(const std::string& content);
+
+  // False for a null handle or once every line has been read.
+  bool VelkoraLinesIterator_GetLine(std::string& target, const VelkoraLinesIterator* iterator);
+
+  // A null handle is ignored.
+  void VelkoraLinesIterator_Next(VelkoraLinesIterator* iterator);
+
+  // A null handle is ignored.
+  void VelkoraLinesIterator_Free(VelkoraLinesIterator* iterator);
+} // namespace Velkora
