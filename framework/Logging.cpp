@@ -1,0 +1,740 @@
+// Logging to the host server's log, to streams or log files, or to the browser console.
+#include "Logging.h"
+
+#include "VelkoraException.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/console.h>
+#else
+#include "VelkoraPluginInterface.h"
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+#endif
+
+namespace Velkora
+{
+  namespace Logging
+  {
+    namespace
+    {
+      const uint32_t ALL_CATEGORIES = 0xffffffffu;
+
+      struct CategoryName
+      {
+        LogCategory category;
+        const char* name;
+      };
+
+      // Index i holds the category 1 << i.
+      const CategoryName CATEGORIES[] = {
+          {LogCategory_GENERIC, "generic"}, {LogCategory_PLUGINS, "plugins"},
+          {LogCategory_HTTP, "http"},       {LogCategory_SQLITE, "sqlite"},
+          {LogCategory_DICOM, "dicom"},     {LogCategory_JOBS, "jobs"},
+          {LogCategory_LUA, "lua"}};
+
+      const unsigned int CATEGORIES_COUNT = sizeof(CATEGORIES) / sizeof(CATEGORIES[0]);
+
+      // Read by every message without lock; atomics make that race-free at the cost of a plain
+      // load.
+      std::atomic<uint32_t> infoCategoriesMask_(0);
+      std::atomic<uint32_t> traceCategoriesMask_(0);
+
+      // An output stream without buffer: insertions stop at its failed state, before any
+      // formatting.
+      class NullStream : public std::ostream
+      {
+      public:
+        NullStream() : std::ostream(nullptr) {}
+      };
+
+      // Even a failed stream records its state on each insertion, so threads must not share one.
+      std::ostream& GetNullStream()
+      {
+        thread_local NullStream nullStream_;
+        return nullStream_;
+      }
+
+      const char* LookupCategoryName(LogCategory category)
+      {
+        for (const CategoryName& item : CATEGORIES)
+        {
+          if (item.category == category)
+          {
+            return item.name;
+          }
+        }
+        return nullptr;
+      }
+
+#if !defined(__EMSCRIPTEN__)
+      const char* const FINALIZED_TEXT =
+          "ERROR: Trying to log a message after the finalization of the logging engine";
+
+      const char* const PLACEHOLDER_PREFIX = "E???? ??:??:??.?????? ] ";
+
+      // Where stand-alone messages go; the streams are borrowed, the file is owned.
+      struct LoggingStreamsContext
+      {
+        std::string targetFile_;
+        std::string targetFolder_;
+        std::ostream* error_;
+        std::ostream* warning_;
+        std::ostream* info_;
+        std::unique_ptr<std::ofstream> file_;
+
+        LoggingStreamsContext() : error_(&std::cerr), warning_(&std::cerr), info_(&std::cerr) {}
+
+        // Also after a failed open, so that no stream is left pointing at the closed file.
+        void ReplaceFile(std::unique_ptr<std::ofstream> file)
+        {
+          file_ = std::move(file);
+          error_ = file_.get();
+          warning_ = file_.get();
+          info_ = file_.get();
+        }
+      };
+
+      struct StandAloneState
+      {
+        boost::mutex loggingStreamsMutex_;
+        std::unique_ptr<LoggingStreamsContext> loggingStreamsContext_;
+        std::string logTargetFile_;
+        std::string logTargetFolder_;
+      };
+
+      // Never destroyed: objects torn down at exit may still log, whatever the order in which the
+      // translation units are finalised.
+      StandAloneState& GetState()
+      {
+        static StandAloneState* state = new StandAloneState;
+        return *state;
+      }
+
+      std::atomic<VelkoraPluginContext*> pluginContext_(nullptr);
+
+      // Set while this thread holds the mutex for a message: an operand that logs by itself must
+      // not wait forever for the lock its own statement holds.
+      thread_local bool insideMessage_ = false;
+
+      char GetLevelLetter(LogLevel level)
+      {
+        switch (level)
+        {
+        case LogLevel_ERROR:
+          return 'E';
+        case LogLevel_WARNING:
+          return 'W';
+        case LogLevel_INFO:
+          return 'I';
+        case LogLevel_TRACE:
+          return 'T';
+        default:
+          return '?';
+        }
+      }
+
+      const char* GetBaseName(const char* file)
+      {
+        const char* result = file;
+        for (const char* p = file; *p != '\0'; p++)
+        {
+          if (*p == '/' || *p == '\\')
+          {
+            result = p + 1;
+          }
+        }
+        return result;
+      }
+
+      // The seconds and the microseconds come from one reading of the clock.
+      void GetLocalTime(struct tm& target, int& microseconds)
+      {
+        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        const time_t seconds = static_cast<time_t>(now / 1000000);
+        microseconds = static_cast<int>(now % 1000000);
+        memset(&target, 0, sizeof(target));
+        localtime_r(&seconds, &target);
+      }
+
+      void FormatPrefix(std::string& target, LogLevel level, LogCategory category, const char* file,
+                        int line)
+      {
+        target.clear();
+
+        struct tm now;
+        int microseconds;
+        GetLocalTime(now, microseconds);
+
+        char date[64];
+        snprintf(date, sizeof(date), "%c%02d%02d %02d:%02d:%02d.%06d ", GetLevelLetter(level),
+                 now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, microseconds);
+
+        target = date;
+        target += GetBaseName(file);
+        target += ":" + std::to_string(line) + "] ";
+
+        if ((level == LogLevel_INFO || level == LogLevel_TRACE) && category != LogCategory_GENERIC)
+        {
+          const char* name = LookupCategoryName(category);
+          if (name != nullptr)
+          {
+            target += std::string("(") + name + ") ";
+          }
+        }
+      }
+
+      std::string GetExecutableName()
+      {
+        char buffer[4096 + 1];
+        memset(buffer, 0, sizeof(buffer));
+        const ssize_t size = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (size <= 0)
+        {
+          throw VelkoraException(ErrorCode_PathToExecutable);
+        }
+        return boost::filesystem::path(buffer).stem().string();
+      }
+
+      std::string FormatLogFileTimestamp()
+      {
+        struct tm now;
+        int microseconds;
+        GetLocalTime(now, microseconds);
+
+        char buffer[64];
+        snprintf(buffer, sizeof(buffer), "%04d%02d%02d-%02d%02d%02d.%d", now.tm_year + 1900,
+                 now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
+                 static_cast<int>(getpid()));
+        return buffer;
+      }
+
+      int32_t GetLogService(LogLevel level)
+      {
+        switch (level)
+        {
+        case LogLevel_ERROR:
+          return VelkoraPluginService_LogError;
+        case LogLevel_WARNING:
+          return VelkoraPluginService_LogWarning;
+        default:
+          return VelkoraPluginService_LogInfo;
+        }
+      }
+#endif
+    } // namespace
+
+    const char* EnumerationToString(LogLevel level)
+    {
+      switch (level)
+      {
+      case LogLevel_ERROR:
+        return "ERROR";
+      case LogLevel_WARNING:
+        return "WARNING";
+      case LogLevel_INFO:
+        return "INFO";
+      case LogLevel_TRACE:
+        return "TRACE";
+      default:
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+    }
+
+    LogLevel StringToLogLevel(const char* level)
+    {
+      static const LogLevel LEVELS[] = {LogLevel_ERROR, LogLevel_WARNING, LogLevel_INFO,
+                                        LogLevel_TRACE};
+      if (level != nullptr)
+      {
+        for (LogLevel candidate : LEVELS)
+        {
+          if (strcmp(level, EnumerationToString(candidate)) == 0)
+          {
+            return candidate;
+          }
+        }
+      }
+      throw VelkoraException(ErrorCode_InternalError);
+    }
+
+    void EnableInfoLevel(bool enabled)
+    {
+      if (enabled)
+      {
+        infoCategoriesMask_ = ALL_CATEGORIES;
+      }
+      else
+      {
+        infoCategoriesMask_ = 0;
+        traceCategoriesMask_ = 0;
+      }
+    }
+
+    void EnableTraceLevel(bool enabled)
+    {
+      if (enabled)
+      {
+        infoCategoriesMask_ = ALL_CATEGORIES;
+        traceCategoriesMask_ = ALL_CATEGORIES;
+      }
+      else
+      {
+        traceCategoriesMask_ = 0;
+      }
+    }
+
+    bool IsInfoLevelEnabled()
+    {
+      return infoCategoriesMask_.load(std::memory_order_relaxed) != 0;
+    }
+
+    bool IsTraceLevelEnabled()
+    {
+      return traceCategoriesMask_.load(std::memory_order_relaxed) != 0;
+    }
+
+    void SetCategoryEnabled(LogLevel level, LogCategory category, bool enabled)
+    {
+      const uint32_t bit = static_cast<uint32_t>(category);
+
+      if (level == LogLevel_INFO)
+      {
+        if (enabled)
+        {
+          infoCategoriesMask_ |= bit;
+        }
+        else
+        {
+          // TRACE without INFO would make no sense.
+          infoCategoriesMask_ &= ~bit;
+          traceCategoriesMask_ &= ~bit;
+        }
+      }
+      else if (level == LogLevel_TRACE)
+      {
+        if (enabled)
+        {
+          traceCategoriesMask_ |= bit;
+          infoCategoriesMask_ |= bit;
+        }
+        else
+        {
+          traceCategoriesMask_ &= ~bit;
+        }
+      }
+      else
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange,
+                               "Can only modify the parameters of the INFO and TRACE levels",
+                               false);
+      }
+    }
+
+    bool IsCategoryEnabled(LogLevel level, LogCategory category)
+    {
+      const uint32_t bit = static_cast<uint32_t>(category);
+      switch (level)
+      {
+      case LogLevel_ERROR:
+      case LogLevel_WARNING:
+        return true;
+      case LogLevel_INFO:
+        return (infoCategoriesMask_.load(std::memory_order_relaxed) & bit) != 0;
+      case LogLevel_TRACE:
+        return (traceCategoriesMask_.load(std::memory_order_relaxed) & bit) != 0;
+      default:
+        return false;
+      }
+    }
+
+    bool IsMessageEnabled(LogLevel level, LogCategory category)
+    {
+#if !defined(__EMSCRIPTEN__)
+      // The host has no TRACE service.
+      if (level == LogLevel_TRACE && pluginContext_.load(std::memory_order_acquire) != nullptr)
+      {
+        return false;
+      }
+#endif
+      return IsCategoryEnabled(level, category);
+    }
+
+    bool LookupCategory(LogCategory& target, const std::string& category)
+    {
+      for (const CategoryName& item : CATEGORIES)
+      {
+        if (category == item.name)
+        {
+          target = item.category;
+          return true;
+        }
+      }
+      return false;
+    }
+
+    unsigned int GetCategoriesCount()
+    {
+      return CATEGORIES_COUNT;
+    }
+
+    const char* GetCategoryName(LogCategory category)
+    {
+      const char* name = LookupCategoryName(category);
+      if (name == nullptr)
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+      return name;
+    }
+
+    const char* GetCategoryName(unsigned int index)
+    {
+      if (index >= CATEGORIES_COUNT)
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+      return CATEGORIES[index].name;
+    }
+
+#if defined(__EMSCRIPTEN__)
+    // The browser keeps its own console: nothing to open, redirect or close.
+    void Initialize() {}
+
+    void Finalize() {}
+
+    void Reset() {}
+
+    void Flush() {}
+
+    InternalLogger::InternalLogger(LogLevel level, LogCategory category, const char* file, int line)
+        : level_(level), category_(category), stream_(&GetNullStream())
+    {
+      if (IsCategoryEnabled(level, category))
+      {
+        messageStream_.reset(new std::stringstream);
+        stream_ = messageStream_.get();
+      }
+    }
+
+    InternalLogger::~InternalLogger()
+    {
+      if (messageStream_ == nullptr)
+      {
+        return;
+      }
+
+      try
+      {
+        const std::string text = messageStream_->str();
+        switch (level_)
+        {
+        case LogLevel_ERROR:
+          emscripten_console_error(text.c_str());
+          break;
+        case LogLevel_WARNING:
+          emscripten_console_warn(text.c_str());
+          break;
+        case LogLevel_INFO:
+        case LogLevel_TRACE:
+          // The masks may have changed while the message was written.
+          if (IsCategoryEnabled(level_, category_))
+          {
+            emscripten_console_log(text.c_str());
+          }
+          break;
+        default:
+          break;
+        }
+      }
+      catch (...)
+      {
+        // A failed log message must never take its caller down.
+      }
+    }
+#else
+    void Initialize()
+    {
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      if (state.loggingStreamsContext_ == nullptr)
+      {
+        state.loggingStreamsContext_.reset(new LoggingStreamsContext);
+      }
+    }
+
+    void Finalize()
+    {
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      state.loggingStreamsContext_.reset();
+    }
+
+    void Reset()
+    {
+      StandAloneState& state = GetState();
+      std::string file, folder;
+
+      {
+        boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+        state.loggingStreamsContext_.reset(new LoggingStreamsContext);
+        file = state.logTargetFile_;
+        folder = state.logTargetFolder_;
+      }
+
+      if (!file.empty())
+      {
+        SetTargetFile(file);
+      }
+      else if (!folder.empty())
+      {
+        SetTargetFolder(folder);
+      }
+    }
+
+    void InitializePluginContext(void* pluginContext)
+    {
+      {
+        StandAloneState& state = GetState();
+        boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+        state.loggingStreamsContext_.reset();
+        pluginContext_.store(reinterpret_cast<VelkoraPluginContext*>(pluginContext),
+                             std::memory_order_release);
+      }
+
+      EnableInfoLevel(true);
+    }
+
+    void SetErrorWarnInfoLoggingStreams(std::ostream& errorStream, std::ostream& warningStream,
+                                        std::ostream& infoStream)
+    {
+      std::unique_ptr<LoggingStreamsContext> context(new LoggingStreamsContext);
+      context->error_ = &errorStream;
+      context->warning_ = &warningStream;
+      context->info_ = &infoStream;
+
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      state.loggingStreamsContext_ = std::move(context);
+    }
+
+    void SetTargetFile(const std::string& path)
+    {
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+
+      LoggingStreamsContext* context = state.loggingStreamsContext_.get();
+      if (context == nullptr)
+      {
+        return;
+      }
+
+      context->ReplaceFile(std::unique_ptr<std::ofstream>(new std::ofstream(path, std::ios::app)));
+      if (!context->file_->is_open())
+      {
+        // Not logged: this thread holds the logging lock.
+        throw VelkoraException(ErrorCode_CannotWriteFile, "Cannot open the log file: " + path,
+                               false);
+      }
+
+      context->targetFile_ = path;
+      context->targetFolder_.clear();
+
+      // Reset() reopens the latest choice, not a file or folder given up since.
+      state.logTargetFile_ = path;
+      state.logTargetFolder_.clear();
+    }
+
+    void SetTargetFolder(const std::string& path)
+    {
+      namespace fs = boost::filesystem;
+
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+
+      LoggingStreamsContext* context = state.loggingStreamsContext_.get();
+      if (context == nullptr)
+      {
+        return;
+      }
+
+      const std::string executable = GetExecutableName();
+      const fs::path directory(path);
+      const fs::path logFile = directory / (executable + ".log." + FormatLogFileTimestamp());
+      const fs::path link = directory / (executable + ".log");
+
+      boost::system::error_code error;
+      if (!fs::is_directory(directory, error))
+      {
+        throw VelkoraException(ErrorCode_CannotWriteFile,
+                               "The log folder is not a directory: " + path, false);
+      }
+
+      // symlink_status() also sees a link whose file was removed, which exists() would miss.
+      if (fs::exists(fs::symlink_status(link)))
+      {
+        fs::remove(link);
+      }
+      fs::create_symlink(logFile.filename(), link);
+
+      // Appending rather than truncating: a second opening within the same second (Reset() after
+      // a rotation, say) lands on the same name and must not wipe what was written.
+      context->ReplaceFile(
+          std::unique_ptr<std::ofstream>(new std::ofstream(logFile.string(), std::ios::app)));
+      if (!context->file_->is_open())
+      {
+        throw VelkoraException(ErrorCode_CannotWriteFile,
+                               "Cannot open the log file: " + logFile.string(), false);
+      }
+
+      context->targetFile_.clear();
+      context->targetFolder_ = path;
+
+      state.logTargetFolder_ = path;
+      state.logTargetFile_.clear();
+    }
+
+    void Flush()
+    {
+      StandAloneState& state = GetState();
+      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+
+      LoggingStreamsContext* context = state.loggingStreamsContext_.get();
+      if (context != nullptr && context->file_ != nullptr)
+      {
+        context->file_->flush();
+      }
+    }
+
+    InternalLogger::InternalLogger(LogLevel level, LogCategory category, const char* file, int line)
+        : level_(level), category_(category), stream_(&GetNullStream())
+    {
+      if (pluginContext_.load(std::memory_order_acquire) != nullptr)
+      {
+        if (level != LogLevel_TRACE && IsCategoryEnabled(level, category))
+        {
+          messageStream_.reset(new std::stringstream);
+          stream_ = messageStream_.get();
+        }
+      }
+      else if (IsCategoryEnabled(level, category))
+      {
+        SetupStandAlone(file, line);
+      }
+    }
+
+    void InternalLogger::SetupStandAlone(const char* file, int line)
+    {
+      std::string prefix;
+      FormatPrefix(prefix, level_, category_, file, line);
+
+      StandAloneState& state = GetState();
+
+      // A message started while this thread already writes one: the lock is ours already.
+      if (!insideMessage_)
+      {
+        lock_ = boost::mutex::scoped_lock(state.loggingStreamsMutex_);
+        insideMessage_ = true;
+      }
+
+      const LoggingStreamsContext* context = state.loggingStreamsContext_.get();
+      if (context == nullptr)
+      {
+        std::cerr << FINALIZED_TEXT << std::endl;
+      }
+      else
+      {
+        switch (level_)
+        {
+        case LogLevel_ERROR:
+          stream_ = context->error_;
+          break;
+        case LogLevel_WARNING:
+          stream_ = context->warning_;
+          break;
+        default:
+          stream_ = context->info_;
+          break;
+        }
+
+        try
+        {
+          (*stream_) << prefix;
+        }
+        catch (...)
+        {
+          try
+          {
+            stream_ = context->error_;
+            (*stream_) << PLACEHOLDER_PREFIX;
+          }
+          catch (...)
+          {
+            stream_ = &GetNullStream();
+          }
+        }
+      }
+
+      if (context == nullptr || stream_ == &GetNullStream())
+      {
+        stream_ = &GetNullStream();
+        if (lock_.owns_lock())
+        {
+          insideMessage_ = false;
+          lock_.unlock();
+        }
+      }
+    }
+
+    InternalLogger::~InternalLogger()
+    {
+      try
+      {
+        if (messageStream_ != nullptr)
+        {
+          VelkoraPluginContext* context = pluginContext_.load(std::memory_order_acquire);
+          if (context != nullptr)
+          {
+            const std::string text = messageStream_->str();
+            // Nothing useful can be done if the host refuses a log entry.
+            context->invokeService(context, GetLogService(level_), text.c_str());
+          }
+        }
+        else if (stream_ != &GetNullStream())
+        {
+          (*stream_) << '\n';
+          stream_->flush();
+        }
+      }
+      catch (...)
+      {
+        // A failed log message must never take its caller down.
+      }
+
+      if (lock_.owns_lock())
+      {
+        insideMessage_ = false;
+        lock_.unlock();
+      }
+    }
+#endif
+
+    InternalLogger::InternalLogger(LogLevel level, const char* file, int line)
+        : InternalLogger(level, LogCategory_GENERIC, file, line)
+    {
+    }
+  } // namespace Logging
+} // namespace Velkora
