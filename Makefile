@@ -8,6 +8,9 @@ export CCACHE_NOHASHDIR := 1
 export NODE_PATH := /usr/share/nodejs
 # Emscripten keeps its own cache of system libraries; keep it out of the source tree too.
 export EM_CACHE ?= $(CACHE_DIR)/emscripten
+# Debian's emscripten declares its prebuilt cache frozen, and a frozen cache elsewhere cannot be
+# filled: the empty value lets emscripten build its libraries into EM_CACHE on first use.
+export EM_FROZEN_CACHE :=
 
 BUILD ?= build
 NATIVE := $(BUILD)/native

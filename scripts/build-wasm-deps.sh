@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly third-party libraries from Debian's source packages into PREFIX.
+#
+# Usage: scripts/build-wasm-deps.sh PREFIX
+#
+# Idempotent: each library is built once per pinned version and per revision of this script
+# (stamp files under PREFIX/stamps); a run with everything up to date touches no network and
+# returns in about a second. Sources are downloaded once into a cache folder beside PREFIX
+# (KRALE_WASM_SOURCES to override), never into the source tree, and their upstream tarballs are
+# checked against the digests pinned below before anything is built from them.
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ -z "$1" ]; then
+  echo "usage: $0 PREFIX" >&2
+  exit 2
+fi
+
+mkdir -p "$1"
+PREFIX=$(cd "$1" && pwd)
+CACHE_ROOT=$(dirname "$PREFIX")
+SOURCES=${KRALE_WASM_SOURCES:-$CACHE_ROOT/wasm-sources}
+JOBS=${JOBS:-$(nproc)}
+
+# Debian's emscripten needs Debian's node modules (acorn...), and its default cache is frozen
+# (read-only, prebuilt): a cache of our own must be allowed to grow.
+export NODE_PATH=/usr/share/nodejs
+export EM_CACHE=${EM_CACHE:-$CACHE_ROOT/emscripten}
+export EM_FROZEN_CACHE=
+
+# Pinned sources: Debian source package, Debian version (bookworm), upstream tarball and its
+# SHA-256. Debian's patches are applied on top of the upstream tarball, so the libraries carry
+# the same fixes as Debian's own builds.
+PINS=(
+  "zlib 1:1.2.13.dfsg-1 zlib_1.2.13.dfsg.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
+  "libpng1.6 1.6.39-2+deb12u5 libpng1.6_1.6.39.orig.tar.gz a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441"
+  "libjpeg-turbo 1:2.1.5-2 libjpeg-turbo_2.1.5.orig.tar.gz 254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c"
+  "freetype 2.12.1+dfsg-5+deb12u4 freetype_2.12.1+dfsg.orig.tar.xz 7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1"
+  "libjsoncpp 1.9.5-4 libjsoncpp_1.9.5.orig.tar.gz f409856e5920c18d0c2fb85276e24ee607d2a09b5e7d5f0a371368903c275da2"
+)
+
+# Release builds of the libraries: optimised, no debug information, no assertions. The C++ one
+# (JsonCpp) throws, so it is compiled with exception catching like the module that links it.
+OPT_FLAGS="-O2 -DNDEBUG"
+CXX_EXTRA="-fexceptions -sDISABLE_EXCEPTION_CATCHING=0"
+
+log() { echo "build-wasm-deps: $*"; }
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+SCRIPT_HASH=$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)
+STAMPS=$PREFIX/stamps
+
+# A change of this script (pins, flags, steps) invalidates every build; start from an empty
+# prefix so that no stale header or library survives.
+# Only a folder that this script made (or an empty one) is ever wiped.
+reset_prefix_if_script_changed() {
+  if [ "$(cat "$PREFIX/.script-hash" 2>/dev/null || true)" != "$SCRIPT_HASH" ]; then
+    if [ ! -f "$PREFIX/.script-hash" ] && [ -n "$(ls -A "$PREFIX")" ]; then
+      log "$PREFIX is not empty and was not made by this script; choose another folder" >&2
+      exit 1
+    fi
+    rm -rf "${PREFIX:?}/include" "${PREFIX:?}/lib" "${PREFIX:?}/share" "${PREFIX:?}/bin" \
+      "${PREFIX:?}/boost-include" "$STAMPS"
+    mkdir -p "$STAMPS"
+    echo "$SCRIPT_HASH" >"$PREFIX/.script-hash"
+  fi
+}
+
+has_deb_src() {
+  grep -Eqs '^[[:space:]]*(deb-src[[:space:]]|Types:.*\bdeb-src\b)' \
+    /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+}
+
+# Mirrors the machine's own Debian entries as source entries, or uses bookworm's defaults.
+ensure_deb_src() {
+  if has_deb_src; then
+    # Source entries without a downloaded index yet.
+    if [ -z "$(apt-cache showsrc zlib 2>/dev/null)" ]; then $SUDO apt-get update -qq; fi
+    return
+  fi
+  local target=/etc/apt/sources.list.d/krale-halvorin-deb-src.sources entries=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    entries=$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
+      /URIs:[ \t]*https?:\/\/deb\.debian\.org\// { gsub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$entries" ]; then
+    entries="Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+  fi
+  log "adding Debian source entries in $target"
+  printf '%s\n' "$entries" | $SUDO tee "$target" >/dev/null
+  $SUDO apt-get update -qq
+}
+
+# Versions of a source package that apt offers, newest first.
+available_versions() {
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -u -r -V
+}
+
+# Downloads the pinned version of a source package once into $SOURCES; prints its version.
+# When the archive no longer has it (Debian replaces revisions with point releases), the newest
+# downloadable revision of the same upstream version is used instead, and the run says so.
+fetch_source() {
+  local package=$1 pinned=$2 tarball=$3 digest=$4
+  local upstream=${pinned#*:}
+  upstream=${upstream%-*}
+  mkdir -p "$SOURCES"
+  local candidates version
+  candidates=$( (
+    echo "$pinned"
+    available_versions "$package" | while read -r v; do
+      local u=${v#*:}
+      if [ "${u%-*}" = "$upstream" ] && [ "$v" != "$pinned" ]; then echo "$v"; fi
+    done
+  ))
+  for version in $candidates; do
+    local dsc="$SOURCES/${package}_${version#*:}.dsc"
+    if [ ! -f "$dsc" ]; then
+      log "downloading the source of $package $version" >&2
+      (cd "$SOURCES" && apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1) || true
+    fi
+    if [ -f "$dsc" ]; then
+      if [ "$version" != "$pinned" ]; then
+        log "$package $pinned cannot be downloaded any more; using $version" >&2
+      fi
+      # The pinned digest protects the upstream code itself; the other files of the package
+      # are checked by apt against the signed archive index and by dpkg-source against the .dsc.
+      if grep -qF " $tarball" "$dsc" &&
+        ! echo "$digest  $SOURCES/$tarball" | sha256sum --check --quiet --status; then
+        log "$tarball does not have the pinned SHA-256 $digest; refusing to build it" >&2
+        exit 1
+      fi
+      echo "$version"
+      return
+    fi
+  done
+  log "no source of $package $upstream could be downloaded (pinned $pinned)" >&2
+  exit 1
+}
+
+# Unpacks a source package with Debian's patches applied, checking every file against the .dsc;
+# prints the source folder.
+unpack_source() {
+  local package=$1 version=$2 work=$3
+  dpkg-source -q -x "$SOURCES/${package}_${version#*:}.dsc" "$work/src" >/dev/null 2>&1 || {
+    log "$package $version does not unpack (or does not match its .dsc)" >&2
+    exit 1
+  }
+  echo "$work/src"
+}
+
+build_zlib() {
+  local src=$1
+  # Its CMake build wants a Windows resource that the dfsg tarball lacks; configure works.
+  (cd "$src" && CFLAGS="$OPT_FLAGS" emconfigure ./configure --static --prefix="$PREFIX" &&
+    emmake make -j"$JOBS" libz.a && emmake make install)
+}
+
+cmake_build() {
+  local src=$1 build=$2
+  shift 2
+  emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DCMAKE_C_FLAGS_RELEASE="$OPT_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$OPT_FLAGS $CXX_EXTRA" \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@"
+}
+
+build_libpng1_6() {
+  local src=$1 build=$1/../build
+  cmake_build "$src" "$build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPNG_BUILD_ZLIB=OFF \
+    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON
+  cmake --build "$build" -j "$JOBS" --target png_static
+  cmake --install "$build"
+}
+
+build_libjpeg_turbo() {
+  local src=$1 build=$1/../build
+  # Without the two size_t hints its check fails under emscripten and jchuff.c cannot tell the
+  # word size.
+  cmake_build "$src" "$build" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DSIZE_T=4 -DHAVE_SIZE_T=TRUE
+  cmake --build "$build" -j "$JOBS" --target jpeg-static
+  # Only the library and its headers: the tools were not built.
+  mkdir -p "$PREFIX/lib" "$PREFIX/include"
+  cp "$build/libjpeg.a" "$PREFIX/lib/"
+  cp "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$build/jconfig.h" "$PREFIX/include/"
+}
+
+build_freetype() {
+  local src=$1 build=$1/../build
+  # Our zlib rather than FreeType's bundled copy, whose inflateValidate is not static and
+  # collides with zlib's own in the module (Debian builds it against the system zlib too).
+  cmake_build "$src" "$build" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON \
+    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+  cmake --build "$build" -j "$JOBS"
+  cmake --install "$build"
+}
+
+build_libjsoncpp() {
+  local src=$1 build=$1/../build
+  cmake_build "$src" "$build" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
+    -DBUILD_OBJECT_LIBS=OFF -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF \
+    -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF -DJSONCPP_WITH_CMAKE_PACKAGE=OFF
+  cmake --build "$build" -j "$JOBS"
+  cmake --install "$build"
+}
+
+# Boost is used header-only: a folder holding nothing but a link to Boost's headers, so that
+# no other system header can leak into the WebAssembly build.
+ensure_boost_headers() {
+  if [ ! -d /usr/include/boost ]; then
+    log "/usr/include/boost is missing (libboost1.81-dev)" >&2
+    exit 1
+  fi
+  mkdir -p "$PREFIX/boost-include"
+  ln -sfn /usr/include/boost "$PREFIX/boost-include/boost"
+}
+
+build_one() {
+  local package=$1 pinned=$2 tarball=$3 digest=$4
+  if ls "$STAMPS/${package}_"* >/dev/null 2>&1; then return; fi
+
+  local version work src start
+  start=$(date +%s)
+  version=$(fetch_source "$package" "$pinned" "$tarball" "$digest")
+  mkdir -p "$CACHE_ROOT/wasm-build"
+  work=$(mktemp -d "$CACHE_ROOT/wasm-build/$package.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  src=$(unpack_source "$package" "$version" "$work")
+  log "building $package $version"
+  if ! "build_${package//[-.]/_}" "$src" >"$work/build.log" 2>&1; then
+    log "the build of $package failed; the end of its log:" >&2
+    tail -40 "$work/build.log" >&2
+    exit 1
+  fi
+  rm -rf "$work"
+  trap - EXIT
+  touch "$STAMPS/${package}_${version#*:}"
+  log "$package $version built in $(($(date +%s) - start)) s"
+}
+
+main() {
+  if ! command -v emcc >/dev/null || ! command -v dpkg-source >/dev/null; then
+    log "emscripten or dpkg-dev is missing: run scripts/install-deps.sh" >&2
+    exit 1
+  fi
+  reset_prefix_if_script_changed
+  ensure_boost_headers
+
+  local missing=0 entry
+  for entry in "${PINS[@]}"; do
+    read -r package _ _ <<<"$entry"
+    if ! ls "$STAMPS/${package}_"* >/dev/null 2>&1; then missing=1; fi
+  done
+  if [ "$missing" -eq 1 ]; then ensure_deb_src; fi
+
+  for entry in "${PINS[@]}"; do
+    read -r package version tarball digest <<<"$entry"
+    build_one "$package" "$version" "$tarball" "$digest"
+  done
+  log "up to date in $PREFIX"
+}
+
+main
