@@ -1,7 +1,7 @@
 # Third-party libraries of the native configuration, all from Debian's packages.
 
 find_package(Threads REQUIRED)
-find_package(Boost 1.81 EXACT REQUIRED CONFIG COMPONENTS system thread filesystem iostreams regex date_time locale)
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS system thread filesystem iostreams regex date_time locale)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
