@@ -17,7 +17,7 @@ PACKAGES=(
   # WebAssembly build (third-party sources come from Debian's source packages)
   emscripten dpkg-dev xz-utils
   # Browser tests and benchmarks
-  chromium wrk nginx-light
+  chromium wrk nginx-light curl
 )
 
 missing=()
