@@ -1,0 +1,134 @@
+// End to end on the development server: the plug-in's routes, the explorer's button and the real viewer
+// module started by the page, on the DICOM folder that KRALE_TEST_DICOM names.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
+const { devServerSettings, getJson, request, startDevServer } = require('../lib/devserver');
+const { WEB } = require('../lib/static-server');
+
+const settings = devServerSettings();
+// Under CTest a missing server is a failure; run by hand without one, the file is skipped.
+const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
+  ? `set ${settings.missing.join(', ')}` : false;
+
+// The series of the served folder: the CT series and the study's first RT dose and RT structure set
+// instances, in the study's own order.
+async function findStudy(url) {
+  const seriesIds = await getJson(`${url}/series`);
+  const all = await Promise.all(seriesIds.map((id) => getJson(`${url}/series/${id}`).then((s) => ({ id, ...s }))));
+  const ct = all.find((s) => s.MainDicomTags.Modality === 'CT');
+  assert.ok(ct, 'the folder holds a CT series');
+  const study = await getJson(`${url}/studies/${ct.ParentStudy}`);
+  const inStudy = study.Series.map((id) => all.find((s) => s.id === id));
+  const first = (modality) => {
+    const found = inStudy.find((s) => s.MainDicomTags.Modality === modality && s.Instances.length > 0);
+    return found ? found.Instances[0] : null;
+  };
+  return { ct: ct.id, rtdose: first('RTDOSE'), rtstruct: first('RTSTRUCT') };
+}
+
+async function openSeriesPage(page, url, seriesId) {
+  await page.goto(`${url}/app/explorer.html#series?uuid=${encodeURIComponent(seriesId)}`);
+  await page.waitForFunction(() => window.jQuery && jQuery.mobile && jQuery.mobile.activePage &&
+    jQuery.mobile.activePage.attr('id') === 'series');
+}
+
+describe('with the development server', { skip }, () => {
+  let server;
+  let browser;
+  let ids;
+
+  before(async () => {
+    server = await startDevServer();
+    browser = await launchBrowser();
+    ids = await findStudy(server.url);
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.stop();
+  });
+
+  it('serves the four files with their types, the web files byte for byte, GET only', async () => {
+    const routes = [
+      ['index.html', 'text/html', fs.readFileSync(path.join(WEB, 'index.html'))],
+      ['HalvorinWasmApp.js', 'application/javascript', fs.readFileSync(path.join(WEB, 'HalvorinWasmApp.js'))],
+      ['HalvorinWasm.js', 'application/javascript', null],
+      ['HalvorinWasm.wasm', 'application/wasm', null],
+    ];
+    for (const [file, type, bytes] of routes) {
+      const answer = await request(`${server.url}/krale-halvorin/${file}`);
+      assert.equal(answer.status, 200, file);
+      assert.equal(answer.headers['content-type'], type, file);
+      if (bytes !== null) {
+        assert.ok(answer.body.equals(bytes), `${file} is served as committed`);
+      }
+      const post = await request(`${server.url}/krale-halvorin/${file}`, 'POST');
+      assert.equal(post.status, 405, file);
+      assert.equal(post.headers.allow, 'GET', file);
+    }
+  });
+
+  it('the series page has the button, in the delete button\'s list, and it opens the viewer', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    await openSeriesPage(page, server.url, ids.ct);
+    const place = await page.evaluate(() => {
+      const found = [...document.querySelectorAll('#series a')].filter((a) => a.textContent.trim() ===
+        'Krale MPR RT Sample Viewer');
+      const group = document.getElementById('series-delete').parentElement.parentElement;
+      return { count: found.length, beforeDeleteGroup: found.length === 1 && found[0].nextElementSibling === group };
+    });
+    assert.deepEqual(place, { count: 1, beforeDeleteGroup: true });
+
+    const popupOpened = page.waitForEvent('popup');
+    await page.getByText('Krale MPR RT Sample Viewer').click();
+    const viewer = await popupOpened;
+    const expected = new URL(`${server.url}/krale-halvorin/index.html`);
+    expected.search = `?ctseries=${ids.ct}&rtdose=${ids.rtdose}&rtstruct=${ids.rtstruct}`;
+    assert.equal(viewer.url(), expected.href);
+    assert.notEqual(ids.rtdose, null);
+    assert.notEqual(ids.rtstruct, null);
+    assert.deepEqual(record.errors, []);
+    await viewer.close();
+    await page.close();
+  });
+
+  it('the page starts the real module with the URL\'s arguments', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    const wasm = page.waitForResponse((response) => response.url().endsWith('/krale-halvorin/HalvorinWasm.wasm'));
+    await page.goto(`${server.url}/krale-halvorin/index.html?ctseries=${ids.ct}&rtdose=${ids.rtdose}` +
+      `&rtstruct=${ids.rtstruct}&loglevel=info`);
+    assert.equal((await wasm).headers()['content-type'], 'application/wasm');
+
+    const logged = (pattern) => record.console.some((m) => pattern.test(m.text));
+    await waitUntil(() => logged(/About to load:/), 'the module to start loading', 30000);
+    assert.ok(logged(/Initializing native Krale/));
+    for (const [key, value] of [['ctseries', ids.ct], ['rtdose', ids.rtdose], ['rtstruct', ids.rtstruct]]) {
+      assert.ok(logged(new RegExp(`Received GET argument: \\[${key}\\] = \\[${value}\\]`)), key);
+    }
+    assert.deepEqual(record.alerts, []);
+    assert.deepEqual(record.errors, []);
+    assert.deepEqual(browser.blocked, []);
+    await page.close();
+  });
+
+  it('a missing rtstruct makes the module report a failure to the page', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    await page.goto(`${server.url}/krale-halvorin/index.html?ctseries=${ids.ct}&rtdose=${ids.rtdose}`);
+    await waitUntil(() => record.alerts.length > 0, 'the module\'s failure', 30000);
+    assert.equal(record.alerts.length, 1);
+    assert.match(record.alerts[0], /exception was caught/i);
+    assert.ok(record.console.some((m) => m.type === 'error' &&
+      m.text.includes('HasArgument(\\"ctseries\\") && HasArgument(\\"rtdose\\") && HasArgument(\\"rtstruct\\")') ||
+      m.text.includes('HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct")')),
+    JSON.stringify(record.console));
+    await page.close();
+  });
+});
