@@ -12,6 +12,8 @@ export EM_CACHE ?= $(CACHE_DIR)/emscripten
 # filled: the empty value lets emscripten build its libraries into EM_CACHE on first use.
 export EM_FROZEN_CACHE :=
 
+MAKEFLAGS += --no-print-directory
+
 BUILD ?= build
 NATIVE := $(BUILD)/native
 WASM := $(BUILD)/wasm
