@@ -1,0 +1,151 @@
+// Method dispatch for handlers written against body readers, on a server that hands over whole
+// bodies.
+#include "ChunkedRestCompatibility.h"
+
+#include "RestAnswers.h"
+
+#include <VelkoraException.h>
+
+#include <memory>
+
+namespace VelkoraPlugins
+{
+  namespace Internals
+  {
+    static void AppendMethod(std::string& target, const char* method)
+    {
+      if (!target.empty())
+      {
+        target += ",";
+      }
+
+      target += method;
+    }
+
+    std::string GetAllowedMethods(RestCallback getHandler, ChunkedRestCallback postFactory,
+                                  RestCallback deleteHandler, ChunkedRestCallback putFactory)
+    {
+      std::string allowed;
+
+      if (getHandler != NullRestCallback)
+      {
+        AppendMethod(allowed, "GET");
+      }
+
+      if (postFactory != NullChunkedRestCallback)
+      {
+        AppendMethod(allowed, "POST");
+      }
+
+      if (deleteHandler != NullRestCallback)
+      {
+        AppendMethod(allowed, "DELETE");
+      }
+
+      if (putFactory != NullChunkedRestCallback)
+      {
+        AppendMethod(allowed, "PUT");
+      }
+
+      return allowed;
+    }
+
+    static void ExecuteReader(VelkoraPluginRestOutput* output, const char* url,
+                              const VelkoraPluginHttpRequest* request, ChunkedRestCallback factory)
+    {
+      // Owned here so that a failing chunk or execution still destroys the reader.
+      std::unique_ptr<IChunkedRequestReader> reader(factory(url, request));
+      if (reader == nullptr)
+      {
+        throw Velkora::VelkoraException(
+            Velkora::ErrorCode_Plugin, "The reader factory of a POST or PUT handler gave no reader",
+            false);
+      }
+
+      reader->AddChunk(request->body, request->bodySize);
+      reader->Execute(output);
+    }
+
+    static void Dispatch(VelkoraPluginRestOutput* output, const char* url,
+                         const VelkoraPluginHttpRequest* request, RestCallback getHandler,
+                         ChunkedRestCallback postFactory, RestCallback deleteHandler,
+                         ChunkedRestCallback putFactory)
+    {
+      if (request == nullptr)
+      {
+        throw Velkora::VelkoraException(Velkora::ErrorCode_NullPointer);
+      }
+
+      const std::string allowed =
+          GetAllowedMethods(getHandler, postFactory, deleteHandler, putFactory);
+
+      switch (request->method)
+      {
+      case VelkoraPluginHttpMethod_Get:
+        if (getHandler == NullRestCallback)
+        {
+          AnswerMethodNotAllowed(output, allowed.c_str());
+        }
+        else
+        {
+          getHandler(output, url, request);
+        }
+        break;
+
+      case VelkoraPluginHttpMethod_Post:
+        if (postFactory == NullChunkedRestCallback)
+        {
+          AnswerMethodNotAllowed(output, allowed.c_str());
+        }
+        else
+        {
+          ExecuteReader(output, url, request, postFactory);
+        }
+        break;
+
+      case VelkoraPluginHttpMethod_Delete:
+        if (deleteHandler == NullRestCallback)
+        {
+          AnswerMethodNotAllowed(output, allowed.c_str());
+        }
+        else
+        {
+          deleteHandler(output, url, request);
+        }
+        break;
+
+      case VelkoraPluginHttpMethod_Put:
+        if (putFactory == NullChunkedRestCallback)
+        {
+          AnswerMethodNotAllowed(output, allowed.c_str());
+        }
+        else
+        {
+          ExecuteReader(output, url, request, putFactory);
+        }
+        break;
+
+      default:
+        throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError,
+                                        "Unknown HTTP method in a REST request", false);
+      }
+    }
+
+    VelkoraPluginErrorCode
+    ChunkedRestCompatibility(VelkoraPluginRestOutput* output, const char* url,
+                             const VelkoraPluginHttpRequest* request, RestCallback getHandler,
+                             ChunkedRestCallback postFactory, RestCallback deleteHandler,
+                             ChunkedRestCallback putFactory)
+    {
+      try
+      {
+        Dispatch(output, url, request, getHandler, postFactory, deleteHandler, putFactory);
+        return 0;
+      }
+      catch (...)
+      {
+        return ConvertCurrentExceptionToErrorCode();
+      }
+    }
+  } // namespace Internals
+} // namespace VelkoraPlugins

@@ -1,0 +1,70 @@
+// JSON reading and writing on top of the JSON library's builders.
+#include "JsonToolbox.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <memory>
+
+namespace VelkoraPlugins
+{
+  static bool Parse(Json::Value& target, const void* data, size_t size, bool collectComments)
+  {
+    static const char empty = '\0';
+    const char* begin = (data == nullptr ? &empty : reinterpret_cast<const char*>(data));
+    if (data == nullptr)
+    {
+      size = 0;
+    }
+
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = collectComments;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+
+    Json::Value parsed;
+    if (!reader->parse(begin, begin + size, &parsed, nullptr))
+    {
+      return false;
+    }
+
+    target.swap(parsed);
+    return true;
+  }
+
+  bool ReadJson(Json::Value& target, const void* data, size_t size)
+  {
+    return Parse(target, data, size, true);
+  }
+
+  bool ReadJson(Json::Value& target, const std::string& source)
+  {
+    return Parse(target, source.data(), source.size(), true);
+  }
+
+  bool ReadJsonWithoutComments(Json::Value& target, const void* data, size_t size)
+  {
+    return Parse(target, data, size, false);
+  }
+
+  bool ReadJsonWithoutComments(Json::Value& target, const std::string& source)
+  {
+    return Parse(target, source.data(), source.size(), false);
+  }
+
+  static void Write(std::string& target, const Json::Value& source, const char* indentation)
+  {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = indentation;
+    target = Json::writeString(builder, source);
+  }
+
+  void WriteFastJson(std::string& target, const Json::Value& source)
+  {
+    Write(target, source, "");
+  }
+
+  void WriteStyledJson(std::string& target, const Json::Value& source)
+  {
+    Write(target, source, "   ");
+  }
+} // namespace VelkoraPlugins

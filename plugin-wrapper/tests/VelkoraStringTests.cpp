@@ -1,0 +1,124 @@
+// Tests of the owner of server-allocated texts.
+#include "ProcessHost.h"
+#include "VelkoraString.h"
+
+#include <VelkoraException.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using namespace VelkoraPlugins;
+using VelkoraPlugins::Testing::FakeHost;
+using VelkoraPlugins::Testing::LogEntry;
+
+namespace
+{
+  // A text handed out by the fake host, as the server would hand one out.
+  char* ServerText(FakeHost& host, const std::string& content)
+  {
+    host.SetAnswer(21, "text-source", 0, content);
+    char* text = nullptr;
+    _VelkoraPluginDicomToJson params = {};
+    params.result = &text;
+    params.buffer = "text-source";
+    params.size = 11;
+    host.GetContext()->invokeService(host.GetContext(), 21, &params);
+    host.ClearCalls();
+    return text;
+  }
+
+  Velkora::ErrorCode CodeOf(const std::function<void()>& operation)
+  {
+    try
+    {
+      operation();
+      return Velkora::ErrorCode_Success;
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      return e.GetErrorCode();
+    }
+  }
+
+  class VelkoraStringTest : public ::testing::Test
+  {
+  protected:
+    FakeHost* host_ = nullptr;
+    size_t liveBefore_ = 0;
+    size_t badFreesBefore_ = 0;
+
+    void SetUp() override
+    {
+      host_ = &Testing::GetProcessHost();
+      liveBefore_ = FakeHost::CountLiveAllocations();
+      badFreesBefore_ = FakeHost::CountBadFrees();
+    }
+
+    void TearDown() override
+    {
+      EXPECT_EQ(liveBefore_, FakeHost::CountLiveAllocations()) << "text not given back";
+      EXPECT_EQ(badFreesBefore_, FakeHost::CountBadFrees()) << "text given back twice";
+    }
+  };
+} // namespace
+
+TEST_F(VelkoraStringTest, OwnsItsTextAndFreesItOnce)
+{
+  {
+    VelkoraString s(ServerText(*host_, "first"));
+    EXPECT_STREQ("first", s.GetContent());
+    s.Assign(ServerText(*host_, "second")); // the first text goes back now
+    EXPECT_EQ(liveBefore_ + 1, FakeHost::CountLiveAllocations());
+    std::string content;
+    s.ToString(content);
+    EXPECT_EQ("second", content);
+  }
+
+  VelkoraString empty;
+  std::string content = "stale";
+  empty.ToString(content);
+  EXPECT_EQ("", content);
+  empty.Assign(nullptr);
+  empty.Clear();
+}
+
+TEST_F(VelkoraStringTest, ToJsonWithoutTextLogsAndRaisesInternalError)
+{
+  VelkoraString s;
+  Json::Value value;
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, CodeOf([&] { s.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, CodeOf([&] { s.ToJsonWithoutComments(value); }));
+  const std::vector<LogEntry> expected = {{3, "Cannot convert an empty memory buffer to JSON"},
+                                          {3, "Cannot convert an empty memory buffer to JSON"}};
+  EXPECT_EQ(expected, host_->GetLogs());
+}
+
+TEST_F(VelkoraStringTest, ToJsonOnInvalidTextLogsAndRaisesBadFileFormat)
+{
+  for (const char* text : {"", "{", "[1, 2", "nope"})
+  {
+    SCOPED_TRACE(text);
+    host_->ClearCalls();
+    VelkoraString s(ServerText(*host_, text));
+    Json::Value value;
+    EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, CodeOf([&] { s.ToJson(value); }));
+    const std::vector<LogEntry> expected = {{3, "Cannot convert some memory buffer to JSON"}};
+    EXPECT_EQ(expected, host_->GetLogs());
+  }
+}
+
+TEST_F(VelkoraStringTest, ToJsonKeepsOrDiscardsComments)
+{
+  VelkoraString s(ServerText(*host_, "// the configuration\n{ \"Name\" : \"x\" }"));
+
+  Json::Value withComments, withoutComments;
+  s.ToJson(withComments);
+  s.ToJsonWithoutComments(withoutComments);
+  EXPECT_EQ("x", withComments["Name"].asString());
+  EXPECT_EQ("x", withoutComments["Name"].asString());
+  EXPECT_TRUE(withComments.hasComment(Json::commentBefore));
+  EXPECT_FALSE(withoutComments.hasComment(Json::commentBefore));
+}
