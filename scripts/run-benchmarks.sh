@@ -9,3 +9,5 @@ while IFS= read -r exe; do
   "$exe" --benchmark_min_time=0.2
 done < <(find "$build" -type f -executable -name '*Benchmarks' | sort)
 [ "$found" = 1 ] || { echo "no benchmarks found in $build" >&2; exit 1; }
+# HTTP figures of the development server next to nginx, and of the CT loader's heaviest routes.
+"$(dirname "${BASH_SOURCE[0]}")/run-http-benchmarks.sh" "$build"
