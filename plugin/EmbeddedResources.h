@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 
 namespace EmbeddedResources
 {
-  enum FileResourceId
+  // A fixed underlying type: any number can be checked against the files, none is undefined.
+  enum FileResourceId : int32_t
   {
     HALVORIN_MODULE = 0,        // HalvorinWasm.wasm
     EXPLORER_EXTENSION = 1,     // explorer.js, handed to the server's web explorer
@@ -19,7 +21,7 @@ namespace EmbeddedResources
 
   // The plug-in embeds no directory: every directory operation raises
   // ErrorCode_ParameterOutOfRange.
-  enum DirectoryResourceId
+  enum DirectoryResourceId : int32_t
   {
   };
 

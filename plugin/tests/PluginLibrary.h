@@ -1,7 +1,8 @@
 // Test support: loads the built plug-in with dlopen and looks up its entry points, as the server
 // does. Each instance loads its own copy of the library file, so every test starts from the
-// library's initial state even though glibc may keep an unloaded library mapped (it does once a
-// thread-local object with a destructor was created in it).
+// library's initial state. Copies stay loaded until the process ends, as with a server: glibc
+// may not unload a library that created thread-local objects, and the memory its globals hold
+// on purpose for the life of the process must stay reachable for the leak checker.
 #pragma once
 
 #include <VelkoraPluginInterface.h>
@@ -97,10 +98,9 @@ namespace VelkoraPlugins
       PluginLibrary(const PluginLibrary&) = delete;
       PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-      // The mapping may outlive the file: removing it only frees the name.
+      // The mapping outlives the file: removing it only frees the name.
       ~PluginLibrary()
       {
-        dlclose(handle_);
         unlink(path_.c_str());
         rmdir(folder_.c_str());
       }
