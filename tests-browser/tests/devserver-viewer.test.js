@@ -125,10 +125,10 @@ describe('with the development server', { skip }, () => {
     await waitUntil(() => record.alerts.length > 0, 'the module\'s failure', 30000);
     assert.equal(record.alerts.length, 1);
     assert.match(record.alerts[0], /exception was caught/i);
-    assert.ok(record.console.some((m) => m.type === 'error' &&
-      m.text.includes('HasArgument(\\"ctseries\\") && HasArgument(\\"rtdose\\") && HasArgument(\\"rtstruct\\")') ||
-      m.text.includes('HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct")')),
-    JSON.stringify(record.console));
+    const assertion = 'Assertion failed. Condition = "HasArgument("ctseries") && HasArgument("rtdose") && ' +
+      'HasArgument("rtstruct")"';
+    assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(assertion)),
+      JSON.stringify(record.console));
     await page.close();
   });
 });
