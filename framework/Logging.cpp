@@ -59,13 +59,6 @@ namespace Velkora
         NullStream() : std::ostream(nullptr) {}
       };
 
-      // Even a failed stream records its state on each insertion, so threads must not share one.
-      std::ostream& GetNullStream()
-      {
-        thread_local NullStream nullStream_;
-        return nullStream_;
-      }
-
       const char* LookupCategoryName(LogCategory category)
       {
         for (const CategoryName& item : CATEGORIES)
@@ -410,6 +403,21 @@ namespace Velkora
       return CATEGORIES[index].name;
     }
 
+    // Disabled loggers get a stream of their own: a shared one would have its state written by
+    // every thread, and a thread-local one would keep the library from being unloaded.
+    std::ostream& InternalLogger::GetTarget()
+    {
+      if (stream_ != nullptr)
+      {
+        return *stream_;
+      }
+      if (nullStream_ == nullptr)
+      {
+        nullStream_.reset(new NullStream);
+      }
+      return *nullStream_;
+    }
+
 #if defined(__EMSCRIPTEN__)
     // The browser keeps its own console: nothing to open, redirect or close.
     void Initialize() {}
@@ -421,7 +429,7 @@ namespace Velkora
     void Flush() {}
 
     InternalLogger::InternalLogger(LogLevel level, LogCategory category, const char* file, int line)
-        : level_(level), category_(category), stream_(&GetNullStream())
+        : level_(level), category_(category), stream_(nullptr)
     {
       if (IsCategoryEnabled(level, category))
       {
@@ -620,7 +628,7 @@ namespace Velkora
     }
 
     InternalLogger::InternalLogger(LogLevel level, LogCategory category, const char* file, int line)
-        : level_(level), category_(category), stream_(&GetNullStream())
+        : level_(level), category_(category), stream_(nullptr)
     {
       if (pluginContext_.load(std::memory_order_acquire) != nullptr)
       {
@@ -683,14 +691,14 @@ namespace Velkora
           }
           catch (...)
           {
-            stream_ = &GetNullStream();
+            stream_ = nullptr;
           }
         }
       }
 
-      if (context == nullptr || stream_ == &GetNullStream())
+      if (context == nullptr || stream_ == nullptr)
       {
-        stream_ = &GetNullStream();
+        stream_ = nullptr;
         if (lock_.owns_lock())
         {
           insideMessage_ = false;
@@ -713,7 +721,7 @@ namespace Velkora
             context->invokeService(context, GetLogService(level_), text.c_str());
           }
         }
-        else if (stream_ != &GetNullStream())
+        else if (stream_ != nullptr)
         {
           (*stream_) << '\n';
           stream_->flush();

@@ -126,9 +126,13 @@ namespace Velkora
       LogCategory category_;
       // The text of one message for the host or the console, which take it in one piece.
       std::unique_ptr<std::stringstream> messageStream_;
+      // Where the text goes; null when the message is dropped.
       std::ostream* stream_;
+      std::unique_ptr<std::ostream> nullStream_;
 
       void SetupStandAlone(const char* file, int line);
+
+      std::ostream& GetTarget();
 
     public:
       // `file` is the source file (its base name is printed), `line` is 1-based.
@@ -145,14 +149,14 @@ namespace Velkora
       template <typename T>
       std::ostream& operator<<(const T& message)
       {
-        return (*stream_) << message;
+        return GetTarget() << message;
       }
 
       // Manipulators such as std::endl are function templates that the template above cannot
       // deduce.
       std::ostream& operator<<(std::ostream& (*manipulator)(std::ostream&))
       {
-        return manipulator(*stream_);
+        return manipulator(GetTarget());
       }
     };
   } // namespace Logging
