@@ -9,7 +9,7 @@ port=${2:-}
 dicom=${3:-}
 [ -n "$port" ] || port=8042
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-case "$native" in /*) ;; *) native="$root/$native" ;; esac
+if [ -d "$native" ]; then native=$(cd "$native" && pwd); else native="$root/$native"; fi
 
 fail() { echo "run-demo: $*" >&2; exit 1; }
 

@@ -8,7 +8,7 @@ set -euo pipefail
 
 native=${1:?usage: run-http-benchmarks.sh NATIVE_BUILD_DIR}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-case "$native" in /*) ;; *) native="$root/$native" ;; esac
+if [ -d "$native" ]; then native=$(cd "$native" && pwd); else native="$root/$native"; fi
 duration=${KRALE_BENCH_DURATION:-5s}
 connections=16
 threads=4
