@@ -66,7 +66,7 @@ server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' INT TERM
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
 
-base="http://localhost:$port"
+base="http://127.0.0.1:$port"
 ready=0
 for _ in $(seq 1 300); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
@@ -98,7 +98,7 @@ if [ "$demo" = 1 ]; then
 fi
 
 bar="================================================================================"
-printf '\n%s\n  Krale Halvorin viewer:\n\n    %s\n\n  Explorer: %s/\n  Stop with Ctrl-C.\n%s\n\n' \
+printf '\n%s\n  Krale Halvorin viewer:\n\n    %s\n\n  Explorer: %s/app/explorer.html\n  Stop with Ctrl-C.\n%s\n\n' \
   "$bar" "$url" "$base" "$bar"
 
 wait "$server_pid"
