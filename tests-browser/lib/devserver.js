@@ -9,7 +9,8 @@
 const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const net = require('net');
+
+const LISTENING = /KraleDevServer listening on (http:\/\/\S+?)\/?\s/;
 
 function devServerSettings() {
   const settings = {
@@ -26,21 +27,11 @@ function devServerSettings() {
   return settings;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 // One GET (or another method) on the server; resolves to { status, headers, body (Buffer) }.
 function request(url, method = 'GET') {
   return new Promise((resolve, reject) => {
-    const req = http.request(url, { method }, (response) => {
+    // No keep-alive: an idle connection would hold up the server's stop
+    const req = http.request(url, { method, agent: false }, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () =>
@@ -66,8 +57,8 @@ async function startDevServer(options = {}) {
   if (settings.missing.length > 0) {
     throw new Error(`The development server is not set up: ${settings.missing.join(', ')}`);
   }
-  const port = await freePort();
-  const args = ['--port', String(port), '--dicom', settings.dicom, '--plugin', settings.plugin,
+  // Port 0: the server takes a free one and says which in the line "KraleDevServer listening on URL/ ..."
+  const args = ['--port', '0', '--dicom', settings.dicom, '--plugin', settings.plugin,
     ...settings.extraArgs, ...(options.args || [])];
   const child = spawn(settings.executable, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const log = [];
@@ -84,23 +75,24 @@ async function startDevServer(options = {}) {
     exited = { code, signal };
   });
 
-  const url = `http://127.0.0.1:${port}`;
+  let url = null;
   const deadline = Date.now() + 60000;
-  for (;;) {
+  while (url === null) {
     if (exited !== null) {
       throw new Error(`The development server stopped (${JSON.stringify(exited)}):\n${log.join('\n')}`);
     }
-    try {
-      await request(`${url}/app/explorer.html`);
-      break;
-    } catch (e) {
-      if (Date.now() > deadline) {
-        child.kill('SIGKILL');
-        throw new Error(`The development server did not answer on ${url}:\n${log.join('\n')}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`The development server did not say where it listens:\n${log.join('\n')}`);
+    }
+    const line = log.find((l) => LISTENING.test(l));
+    if (line !== undefined) {
+      url = LISTENING.exec(line)[1];
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
   }
+  await request(`${url}/app/explorer.html`); // it answers HTTP
 
   return {
     url,

@@ -31,10 +31,13 @@ async function findStudy(url) {
   return { ct: ct.id, rtdose: first('RTDOSE'), rtstruct: first('RTSTRUCT') };
 }
 
-async function openSeriesPage(page, url, seriesId) {
-  await page.goto(`${url}/app/explorer.html#series?uuid=${encodeURIComponent(seriesId)}`);
-  await page.waitForFunction(() => window.jQuery && jQuery.mobile && jQuery.mobile.activePage &&
-    jQuery.mobile.activePage.attr('id') === 'series');
+// Goes to the series page as a user does: the patient, its study, then the CT series in the study's list.
+async function openSeriesPage(page, url, modality) {
+  await page.goto(`${url}/app/explorer.html`);
+  await page.locator('#patients-list a').first().click();
+  await page.locator('#patient-studies a').first().click();
+  await page.locator('#study-series a').filter({ hasText: new RegExp(`^${modality}\\b`) }).first().click();
+  await page.waitForFunction(() => jQuery.mobile.activePage.attr('id') === 'series');
 }
 
 describe('with the development server', { skip }, () => {
@@ -76,7 +79,8 @@ describe('with the development server', { skip }, () => {
   it('the series page has the button, in the delete button\'s list, and it opens the viewer', async () => {
     const page = await browser.context.newPage();
     const record = watchPage(page);
-    await openSeriesPage(page, server.url, ids.ct);
+    await openSeriesPage(page, server.url, 'CT');
+    assert.equal(await page.evaluate(() => jQuery.mobile.pageData.uuid), ids.ct);
     const place = await page.evaluate(() => {
       const found = [...document.querySelectorAll('#series a')].filter((a) => a.textContent.trim() ===
         'Krale MPR RT Sample Viewer');
