@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -182,6 +183,97 @@ namespace Velkora
     void InitializeOpenSsl();
 
     void FinalizeOpenSsl();
+
+    // Text encodings, digests and identifiers (ToolboxEncodings.cpp). Bytes, not characters:
+    // none of these looks at the process locale.
+
+    // Every byte in 1..127 and either a line feed or not a control character: tab, carriage
+    // return and DEL make a text non-ASCII. An empty input is ASCII.
+    bool IsAsciiString(const void* data, size_t size);
+
+    bool IsAsciiString(const std::string& s);
+
+    // The source without the bytes that IsAsciiString rejects.
+    std::string ConvertToAscii(const std::string& source);
+
+    // Decodes the UTF-8 character that starts at `position` (0-based byte index); `length` is
+    // its size in bytes, so a caller walks a text by adding it to the position. Overlong forms and
+    // surrogates are not rejected. ErrorCode_ParameterOutOfRange if `position` is not inside the
+    // text, ErrorCode_BadFileFormat ("Invalid UTF-8 string") for a malformed or truncated
+    // character.
+    void Utf8ToUnicodeCharacter(uint32_t& unicode, size_t& length, const std::string& utf8,
+                                size_t position);
+
+    // Removes the shift bytes, single shifts and ISO/IEC 2022 designations (ESC, intermediate
+    // bytes 0x20-0x2F, final byte 0x30-0x7F). An escape that does not form a whole sequence is
+    // kept as it is.
+    void RemoveIso2022EscapeSequences(std::string& target, const std::string& source);
+
+    // Text in `sourceEncoding` as UTF-8. Input that cannot be converted is skipped: for Ascii
+    // the bytes that IsAsciiString rejects, for Utf8 every malformed, overlong, surrogate or
+    // truncated sequence. With `hasCodeExtensions`, ISO/IEC 2022 escapes are removed from the
+    // result (all encodings but Ascii). If the character set cannot be converted at all, the
+    // result is ConvertToAscii of the source and an INFO entry says why. An encoding outside
+    // the enumeration raises ErrorCode_NotImplemented.
+    std::string ConvertToUtf8(const std::string& source, Encoding sourceEncoding,
+                              bool hasCodeExtensions);
+
+    // The name handed to the character-set converter ("ISO-8859-1" for Latin1...);
+    // ErrorCode_NotImplemented outside the enumeration.
+    const char* GetCharsetName(Encoding encoding);
+
+    // RFC 1321, as 32 lower-case hexadecimal digits.
+    void ComputeMD5(std::string& result, const void* data, size_t size);
+
+    void ComputeMD5(std::string& result, const std::string& data);
+
+    // The digest of the strings concatenated in set order, without separator.
+    void ComputeMD5(std::string& result, const std::set<std::string>& data);
+
+    // FIPS 180-1, as its five 32-bit words in lower-case hexadecimal separated by dashes
+    // ("a9993e36-4706816a-ba3e2571-7850c26c-9cd0d89d", 44 characters).
+    void ComputeSHA1(std::string& result, const void* data, size_t size);
+
+    void ComputeSHA1(std::string& result, const std::string& data);
+
+    // Whether the bytes, once leading and trailing NUL and white space are ignored, have the
+    // shape of ComputeSHA1's text (any ASCII letter or digit between the dashes).
+    bool IsSHA1(const void* data, size_t size);
+
+    bool IsSHA1(const std::string& s);
+
+    // RFC 4648 with the standard alphabet and "=" padding, without line breaks.
+    void EncodeBase64(std::string& result, const std::string& data);
+
+    // Any character outside the ASCII letters, digits, "+", "/" and "=" raises
+    // ErrorCode_BadFileFormat and leaves `result` untouched. Decoding stops at the first "=";
+    // trailing bits that do not complete a byte are dropped.
+    void DecodeBase64(std::string& result, const std::string& data);
+
+    // "data:<mime>;base64,<Base64 of content>".
+    void EncodeDataUriScheme(std::string& result, const std::string& mime,
+                             const std::string& content);
+
+    // True if the whole source is "data:" + a MIME type without ";" + ";base64," + Base64
+    // characters; both outputs are left untouched otherwise.
+    bool DecodeDataUriScheme(std::string& mime, std::string& content, const std::string& source);
+
+    // A random (version 4) UUID, lower case, 8-4-4-4-12.
+    std::string GenerateUuid();
+
+    // 36 characters, dashes at indexes 8, 13, 18 and 23 and ASCII letters or digits elsewhere
+    // (any letter, not only hexadecimal ones).
+    bool IsUuid(const std::string& str);
+
+    // A UUID, alone or followed by a white-space character and anything.
+    bool StartsWithUuid(const std::string& str);
+
+    // Base 16 to base 10 at any length, without leading zeros; "" and "0" give "0".
+    // ErrorCode_ParameterOutOfRange ("Not an hexadecimal number") for any other character.
+    std::string LargeHexadecimalToDecimal(const std::string& hex);
+
+    // "2.25." followed by the decimal value of a fresh random UUID (at most 44 characters).
+    std::string GenerateDicomPrivateUniqueIdentifier();
   } // namespace Toolbox
 
   // The line iterator behind an opaque handle, for callers on the other side of a module
