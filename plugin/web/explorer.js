@@ -19,11 +19,11 @@
   function FindFirstInstances(seriesList) {
     var found = {RTDOSE : null, RTSTRUCT : null};
     for (var i = 0; i < seriesList.length; i++) {
-      var series = seriesList[i];
+      var series = seriesList[i] || {};
       var tags = series.MainDicomTags;
       var modality = (tags && typeof tags.Modality === 'string') ? tags.Modality : null;
       if (modality !== null && found.hasOwnProperty(modality) && found[modality] === null &&
-          $.isArray(series.Instances) && series.Instances.length > 0) {
+          Array.isArray(series.Instances) && series.Instances.length > 0) {
         found[modality] = series.Instances[0];
       }
     }
@@ -84,7 +84,7 @@
 
     GetJson('../series/' + encodeURIComponent(ctSeriesId), function(ctSeries) {
       GetJson('../studies/' + encodeURIComponent(ctSeries.ParentStudy), function(study) {
-        var seriesIds = $.isArray(study.Series) ? study.Series : [];
+        var seriesIds = (study && Array.isArray(study.Series)) ? study.Series : [];
         GetAllSeries(seriesIds, function(seriesList) {
           var found = FindFirstInstances(seriesList);
           window.open(BuildViewerUrl(ctSeriesId, found.RTDOSE, found.RTSTRUCT));

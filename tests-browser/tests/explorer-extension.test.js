@@ -210,12 +210,13 @@ describe('the viewer opens on the series with the study\'s first dose and struct
       expected: ['ct', 'd1', 'null'],
     },
     {
-      name: 'a series without main tags or instances list is skipped',
+      name: 'a series without main tags or instances list, or answered as null, is skipped',
       uuid: 'ct',
-      study: ['ct', 'bare', 'no-list', 'd'],
+      study: ['ct', 'bare', 'no-list', 'nothing', 'd'],
       series: {
         ct: series('CT', ['c1']), bare: { ParentStudy: 'study', Instances: ['b1'] },
         'no-list': { ParentStudy: 'study', MainDicomTags: { Modality: 'RTDOSE' } }, d: series('RTDOSE', ['d1']),
+        nothing: null,
       },
       expected: ['ct', 'd1', 'null'],
     },
