@@ -18,6 +18,8 @@ BUILD ?= build
 NATIVE := $(BUILD)/native
 WASM := $(BUILD)/wasm
 SANITIZE := $(BUILD)/sanitize
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
 WASM_DEPS := $(CACHE_DIR)/wasm-deps
 JOBS ?= $(shell nproc)
 PORT ?= 8042
@@ -58,6 +60,13 @@ sanitize: wasm
 
 bench: build
 	@scripts/run-benchmarks.sh $(NATIVE)
+
+# Every libFuzzer target (framework/fuzz) for FUZZ_SECONDS each, built with clang.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRALE_FUZZ=ON \
+	  -DKRALE_BUILD_PLUGIN=OFF -DKRALE_BUILD_SERVER=OFF -DKRALE_BUILD_BENCHMARKS=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target KraleFuzzers
+	@scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
 demo: build
 	@scripts/run-demo.sh $(NATIVE) "$(PORT)" "$(DICOM)"

@@ -4,6 +4,7 @@ option(KRALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitize
 option(KRALE_BUILD_PLUGIN "Build the plug-in (needs the WebAssembly module, see KRALE_WASM_DIR)" ON)
 option(KRALE_BUILD_SERVER "Build the development server and the demo data generator" ON)
 option(KRALE_BUILD_BENCHMARKS "Build the benchmarks" ON)
+option(KRALE_FUZZ "Build the libFuzzer targets (clang only; see framework/fuzz)" OFF)
 set(KRALE_WASM_DIR "" CACHE PATH "Folder holding HalvorinWasm.js and HalvorinWasm.wasm")
 
 find_program(CCACHE_PROGRAM ccache)
@@ -19,6 +20,12 @@ target_compile_options(KraleWarnings INTERFACE -Wall -Wextra -Wno-unused-paramet
 if(KRALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Coverage instrumentation for libFuzzer everywhere; only the fuzz targets link its driver.
+if(KRALE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
 endif()
 
 # Registers a GoogleTest executable with CTest, one test per case, with a label per module.

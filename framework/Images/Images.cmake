@@ -1,0 +1,51 @@
+# Images of the framework: views, owned images, the PAM, PNG and JPEG readers and the pixel
+# operations, with their tests, benchmarks and fuzzing targets. Included by the framework's
+# CMakeLists.txt once the VelkoraFramework target exists.
+
+target_sources(VelkoraFramework PRIVATE
+  Images/Image.cpp
+  Images/ImageAccessor.cpp
+  Images/ImageBuffer.cpp
+  Images/ImageProcessing.cpp
+  Images/JpegReader.cpp
+  Images/PamReader.cpp
+  Images/PngReader.cpp
+)
+# Floating-point exceptions are never inspected: without trapping math the compilers may turn
+# the clamps of the per-pixel loops into selects and vectorise them (results are unchanged).
+set_source_files_properties(Images/ImageProcessing.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+
+# Encoders that build the inputs of tests, benchmarks and fuzzing seeds from known pixels.
+add_library(ImageTestEncoders STATIC Images/tests/ImageTestEncoders.cpp)
+target_link_libraries(ImageTestEncoders PRIVATE KraleWarnings PUBLIC VelkoraFramework)
+
+if(EMSCRIPTEN)
+  # The same benchmark cases as ImagesBenchmarks, timed with std::chrono under Node.js.
+  add_executable(ImagesBenchmarksWasm
+    Images/benchmarks/ImagesBenchmarkCases.cpp
+    Images/benchmarks/ImagesBenchmarksWasm.cpp)
+  target_link_libraries(ImagesBenchmarksWasm PRIVATE ImageTestEncoders KraleWarnings)
+  # The harness itself at -O2 like the third-party libraries; the framework code it measures
+  # keeps the module's own flags, so the figures are those of the shipped viewer.
+  target_compile_options(ImagesBenchmarksWasm PRIVATE -O2)
+  set_target_properties(ImagesBenchmarksWasm PROPERTIES SUFFIX ".js")
+  target_link_options(ImagesBenchmarksWasm PRIVATE "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+    "SHELL:-s ENVIRONMENT=node")
+else()
+  add_executable(ImagesTests
+    Images/tests/ImageAccessorTests.cpp
+    Images/tests/ImageProcessingTests.cpp
+    Images/tests/ImageTests.cpp
+    Images/tests/JpegReaderTests.cpp
+    Images/tests/PamReaderTests.cpp
+    Images/tests/PngReaderTests.cpp)
+  target_link_libraries(ImagesTests PRIVATE ImageTestEncoders KraleWarnings GTest::gtest_main)
+  krale_add_gtest(ImagesTests framework)
+
+  if(KRALE_BUILD_BENCHMARKS)
+    add_executable(ImagesBenchmarks
+      Images/benchmarks/ImagesBenchmarkCases.cpp
+      Images/benchmarks/ImagesBenchmarks.cpp)
+    target_link_libraries(ImagesBenchmarks PRIVATE ImageTestEncoders benchmark::benchmark)
+  endif()
+endif()
