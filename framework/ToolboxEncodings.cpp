@@ -57,16 +57,36 @@ namespace Velkora
     const uint8_t kBase64Padding = 0x40;
     const uint8_t kBase64Invalid = 0x80;
 
+    // Besides, for the fast path, one table per position in a quad holding the character's six
+    // bits already moved to where they land in the three output bytes (byte 0 lowest), so that
+    // a quad decodes with four lookups and three ORs. A character outside the alphabet (or "=")
+    // sets bit 24 there, which no valid quad reaches.
+    const uint32_t kBase64QuadStop = 0x01FFFFFF;
+
     struct Base64DecodingTable
     {
       uint8_t values[256];
+      uint32_t quad[4][256];
 
       Base64DecodingTable()
       {
         memset(values, kBase64Invalid, sizeof(values));
-        for (uint8_t i = 0; i < 64; i++)
+        for (int position = 0; position < 4; position++)
         {
-          values[static_cast<uint8_t>(kBase64Alphabet[i])] = i;
+          for (int c = 0; c < 256; c++)
+          {
+            quad[position][c] = kBase64QuadStop;
+          }
+        }
+
+        for (uint32_t i = 0; i < 64; i++)
+        {
+          const uint8_t c = static_cast<uint8_t>(kBase64Alphabet[i]);
+          values[c] = static_cast<uint8_t>(i);
+          quad[0][c] = i << 2;
+          quad[1][c] = (i >> 4) | ((i & 0x0F) << 12);
+          quad[2][c] = ((i >> 2) << 8) | ((i & 0x03) << 22);
+          quad[3][c] = i << 16;
         }
         values[static_cast<uint8_t>('=')] = kBase64Padding;
       }
@@ -202,10 +222,12 @@ namespace Velkora
       return (final >= 0x30 && final <= 0x7F) ? (j + 1 - i) : 0;
     }
 
-    // DecodeBase64 on a range of bytes, so that a data URI needs no copy of its payload.
-    void DecodeBase64Bytes(std::string& result, const uint8_t* in, size_t size)
+    // DecodeBase64 on a range of bytes, so that a data URI needs no copy of its payload. False
+    // for a character outside the alphabet, `result` being then untouched.
+    bool DecodeBase64Bytes(std::string& result, const uint8_t* in, size_t size)
     {
       const uint8_t* table = kBase64Decoding.values;
+      const uint32_t(&quad)[4][256] = kBase64Decoding.quad;
 
       // Decoded aside, so that an invalid character found late leaves `result` untouched.
       std::string decoded;
@@ -216,18 +238,20 @@ namespace Velkora
       size_t i = 0;
       for (; i + 4 <= size; i += 4)
       {
-        const uint32_t a = table[in[i]];
-        const uint32_t b = table[in[i + 1]];
-        const uint32_t c = table[in[i + 2]];
-        const uint32_t d = table[in[i + 3]];
-        if ((a | b | c | d) & (kBase64Padding | kBase64Invalid))
+        const uint32_t bytes =
+            quad[0][in[i]] | quad[1][in[i + 1]] | quad[2][in[i + 2]] | quad[3][in[i + 3]];
+        if (bytes >> 24)
         {
           break;
         }
-        const uint32_t triple = (a << 18) | (b << 12) | (c << 6) | d;
-        out[0] = static_cast<uint8_t>(triple >> 16);
-        out[1] = static_cast<uint8_t>(triple >> 8);
-        out[2] = static_cast<uint8_t>(triple);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // One store of four bytes, the fourth overwritten next time (`decoded` has room for it).
+        memcpy(out, &bytes, 4);
+#else
+        out[0] = static_cast<uint8_t>(bytes);
+        out[1] = static_cast<uint8_t>(bytes >> 8);
+        out[2] = static_cast<uint8_t>(bytes >> 16);
+#endif
         out += 3;
       }
 
@@ -256,12 +280,13 @@ namespace Velkora
       {
         if (table[in[i]] & kBase64Invalid)
         {
-          throw VelkoraException(ErrorCode_BadFileFormat);
+          return false;
         }
       }
 
       decoded.resize(out - reinterpret_cast<uint8_t*>(&decoded[0]));
       result.swap(decoded);
+      return true;
     }
 
     // With `isUtf8`, the text is UTF-8 already, where a 0x8E or 0x8F byte is the last byte of
@@ -609,7 +634,10 @@ namespace Velkora
 
     void DecodeBase64(std::string& result, const std::string& data)
     {
-      DecodeBase64Bytes(result, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+      if (!DecodeBase64Bytes(result, reinterpret_cast<const uint8_t*>(data.data()), data.size()))
+      {
+        throw VelkoraException(ErrorCode_BadFileFormat);
+      }
     }
 
     void EncodeDataUriScheme(std::string& result, const std::string& mime,
@@ -644,18 +672,15 @@ namespace Velkora
         return false;
       }
 
+      // The payload's characters are exactly those DecodeBase64 accepts.
       const size_t payload = semicolon + separatorSize;
-      for (size_t i = payload; i < source.size(); i++)
+      std::string decoded;
+      if (!DecodeBase64Bytes(decoded, reinterpret_cast<const uint8_t*>(source.data()) + payload,
+                             source.size() - payload))
       {
-        if (kBase64Decoding.values[static_cast<uint8_t>(source[i])] & kBase64Invalid)
-        {
-          return false;
-        }
+        return false;
       }
 
-      std::string decoded;
-      DecodeBase64Bytes(decoded, reinterpret_cast<const uint8_t*>(source.data()) + payload,
-                        source.size() - payload);
       mime.assign(source, prefixSize, semicolon - prefixSize);
       content.swap(decoded);
       return true;
