@@ -1,0 +1,147 @@
+// The whole development server wired together: index, store, plug-ins, routes and HTTP front.
+#include "DevServer.h"
+
+#include "ChangeNotifier.h"
+#include "DicomFileLoader.h"
+#include "DicomIndex.h"
+#include "DicomRoutes.h"
+#include "DicomStore.h"
+#include "ExplorerRoutes.h"
+#include "HttpFrontend.h"
+#include "ImageRoutes.h"
+#include "InstanceFiles.h"
+#include "PluginHost.h"
+#include "RestRouter.h"
+#include "ServerLog.h"
+#include "SystemRoutes.h"
+#include "ViewerLinks.h"
+#include "WebViewerRoutes.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#ifndef KRALE_SOURCE_DIR
+#define KRALE_SOURCE_DIR ""
+#endif
+
+namespace KraleDevServer
+{
+  DevServer::DevServer(const ServerOptions& options, const std::string& executablePath)
+      : options_(options)
+  {
+    librariesFolder_ = FindLibraries(executablePath);
+    DicomFileLoader::RegisterCodecs();
+
+    index_.reset(new DicomIndex);
+    store_.reset(new DicomStore(*index_, options_.dicomFolder));
+    files_.reset(new InstanceFiles(*index_));
+    plugins_.reset(new PluginHost(options_.serverVersion));
+    notifier_.reset(new ChangeNotifier(*plugins_));
+
+    dicomRoutes_.reset(new DicomRoutes(*index_, *store_, *files_));
+    imageRoutes_.reset(new ImageRoutes(*files_));
+    webViewerRoutes_.reset(new WebViewerRoutes(*files_));
+    systemRoutes_.reset(
+        new SystemRoutes(options_.serverVersion, plugins_.get(), options_.webViewer));
+    explorerRoutes_.reset(new ExplorerRoutes(librariesFolder_));
+
+    router_.reset(new RestRouter(plugins_.get()));
+    router_->AddGroup(*dicomRoutes_);
+    router_->AddGroup(*imageRoutes_);
+    if (options_.webViewer)
+      router_->AddGroup(*webViewerRoutes_);
+    router_->AddGroup(*systemRoutes_);
+    router_->AddGroup(*explorerRoutes_);
+
+    plugins_->GetServices().SetDispatcher(router_.get());
+    plugins_->GetServices().SetDicomSource(files_.get());
+    frontend_.reset(new HttpFrontend(*router_, options_.threads, options_.logRequests));
+  }
+
+  DevServer::~DevServer()
+  {
+    Stop();
+    // Order matters: no HTTP thread may call a plug-in once it is finalized.
+    frontend_.reset();
+    notifier_.reset();
+    plugins_.reset();
+  }
+
+  std::string DevServer::FindLibraries(const std::string& executablePath) const
+  {
+    if (!options_.librariesFolder.empty())
+    {
+      if (!ExplorerRoutes::HasLibraries(options_.librariesFolder))
+        SERVER_LOG(Warning) << "No jquery-for-mobile and jquery-mobile packages in "
+                            << options_.librariesFolder << ": the explorer will not work";
+      return options_.librariesFolder;
+    }
+
+    std::vector<std::filesystem::path> candidates;
+    if (std::string(KRALE_SOURCE_DIR).size() > 0)
+      candidates.push_back(std::filesystem::path(KRALE_SOURCE_DIR) / "tests-browser/node_modules");
+    if (!executablePath.empty())
+    {
+      std::error_code error;
+      std::filesystem::path folder =
+          std::filesystem::weakly_canonical(executablePath, error).parent_path();
+      for (int up = 0; up < 5 && !folder.empty(); up++, folder = folder.parent_path())
+        candidates.push_back(folder / "tests-browser/node_modules");
+    }
+    for (const std::filesystem::path& candidate : candidates)
+    {
+      if (ExplorerRoutes::HasLibraries(candidate.string()))
+        return candidate.string();
+    }
+    SERVER_LOG(Warning) << "jQuery Mobile for the explorer is missing: run "
+                           "scripts/install-node-deps.sh, or give its node_modules with --libs";
+    return std::string();
+  }
+
+  void DevServer::Start()
+  {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options_.dicomFolder, error))
+      throw std::runtime_error("The DICOM folder does not exist: " + options_.dicomFolder);
+    store_->Scan();
+
+    for (const std::string& path : options_.plugins)
+      plugins_->Load(path);
+
+    port_ = frontend_->Bind(options_.bindAddress, options_.port);
+    frontend_->Start();
+    started_ = true;
+    notifier_->Post(VelkoraPluginChangeType_VelkoraStarted, VelkoraPluginResourceType_None, "");
+  }
+
+  void DevServer::Stop()
+  {
+    if (!started_)
+      return;
+    started_ = false;
+    frontend_->Stop();
+    notifier_->Post(VelkoraPluginChangeType_VelkoraStopped, VelkoraPluginResourceType_None, "");
+    notifier_->Flush();
+  }
+
+  void DevServer::FlushChanges()
+  {
+    notifier_->Flush();
+  }
+
+  std::string DevServer::GetBaseUrl() const
+  {
+    // A server bound to every interface is still reachable on the loopback address.
+    std::string host = options_.bindAddress;
+    if (host == "0.0.0.0" || host == "::" || host.empty())
+      host = "127.0.0.1";
+    if (host.find(':') != std::string::npos)
+      host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port_);
+  }
+
+  std::vector<std::string> DevServer::GetViewerUrls() const
+  {
+    return ViewerLinks::Collect(*index_, GetBaseUrl());
+  }
+} // namespace KraleDevServer

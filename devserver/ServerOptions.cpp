@@ -1,0 +1,114 @@
+// The command line of the development server.
+#include "ServerOptions.h"
+
+#include <cstdlib>
+
+namespace KraleDevServer
+{
+  namespace
+  {
+    bool ParseNumber(long& target, const std::string& text, long minimum, long maximum)
+    {
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+          text.size() > 9)
+        return false;
+      target = std::strtol(text.c_str(), nullptr, 10);
+      return target >= minimum && target <= maximum;
+    }
+  } // namespace
+
+  std::string ServerOptions::Usage(const std::string& program)
+  {
+    return "Usage: " + program +
+           " --dicom DIR [options]\n"
+           "Serves the DICOM files of DIR through the REST interface the Krale Halvorin viewer\n"
+           "expects, with a small web explorer, and hosts plug-ins as the Velkora server does.\n\n"
+           "  --dicom DIR            folder of DICOM files (indexed at start; uploads go there)\n"
+           "  --port N               TCP port, 0 for any free one (default 8042)\n"
+           "  --bind ADDRESS         address to listen on (default 127.0.0.1: this machine only)\n"
+           "  --plugin PATH          plug-in shared library to load (may be repeated)\n"
+           "  --server-version TEXT  version handed to plug-ins (default \"mainline\")\n"
+           "  --without-web-viewer   leave out the web-viewer plug-in's routes\n"
+           "  --libs DIR             node_modules folder with jquery-for-mobile and jquery-mobile\n"
+           "  --threads N            requests served at once (default 16)\n"
+           "  --verbose              log every HTTP request\n"
+           "  --help                 this text\n";
+  }
+
+  bool ServerOptions::Parse(ServerOptions& target, std::string& error, bool& help,
+                            const std::vector<std::string>& arguments)
+  {
+    target = ServerOptions();
+    error.clear();
+    help = false;
+
+    for (size_t i = 0; i < arguments.size(); i++)
+    {
+      const std::string& option = arguments[i];
+      const bool hasValue = (i + 1 < arguments.size());
+      const std::string value = hasValue ? arguments[i + 1] : std::string();
+      long number = 0;
+
+      if (option == "--help" || option == "-h")
+      {
+        help = true;
+        return true;
+      }
+      else if (option == "--without-web-viewer")
+        target.webViewer = false;
+      else if (option == "--verbose")
+        target.logRequests = true;
+      else if (option == "--port" || option == "--bind" || option == "--dicom" ||
+               option == "--plugin" || option == "--server-version" || option == "--libs" ||
+               option == "--threads")
+      {
+        if (!hasValue)
+        {
+          error = "Missing value after " + option;
+          return false;
+        }
+        i++;
+        if (option == "--port")
+        {
+          if (!ParseNumber(number, value, 0, 65535))
+          {
+            error = "Bad port: " + value;
+            return false;
+          }
+          target.port = static_cast<int>(number);
+        }
+        else if (option == "--threads")
+        {
+          if (!ParseNumber(number, value, 1, 1024))
+          {
+            error = "Bad number of threads: " + value;
+            return false;
+          }
+          target.threads = static_cast<unsigned int>(number);
+        }
+        else if (option == "--bind")
+          target.bindAddress = value;
+        else if (option == "--dicom")
+          target.dicomFolder = value;
+        else if (option == "--plugin")
+          target.plugins.push_back(value);
+        else if (option == "--server-version")
+          target.serverVersion = value;
+        else
+          target.librariesFolder = value;
+      }
+      else
+      {
+        error = "Unknown option: " + option;
+        return false;
+      }
+    }
+
+    if (target.dicomFolder.empty())
+    {
+      error = "--dicom DIR is required";
+      return false;
+    }
+    return true;
+  }
+} // namespace KraleDevServer

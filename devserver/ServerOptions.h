@@ -1,0 +1,29 @@
+// The command line of the development server.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace KraleDevServer
+{
+  struct ServerOptions
+  {
+    int port = 8042; // 0 picks a free port
+    std::string bindAddress = "127.0.0.1";
+    std::string dicomFolder;
+    std::vector<std::string> plugins; // shared libraries, loaded in this order
+    std::string serverVersion = "mainline";
+    bool webViewer = true;
+    std::string librariesFolder; // empty: looked for beside the executable and the sources
+    unsigned int threads = 16;
+    bool logRequests = false;
+
+    // Fills `target` from the arguments (without the program name). False, with the reason in
+    // `error`, for a bad command line. `help` is set when --help was given (then nothing else is
+    // checked).
+    static bool Parse(ServerOptions& target, std::string& error, bool& help,
+                      const std::vector<std::string>& arguments);
+
+    static std::string Usage(const std::string& program);
+  };
+} // namespace KraleDevServer

@@ -1,0 +1,221 @@
+// Tests of ImageRenderer (with PixelDataReader): the values behind the preview, image-uint16,
+// image-int16 and web-viewer images.
+#include "ImageRenderer.h"
+
+#include "HttpError.h"
+#include "PixelDataReader.h"
+#include "TestDicomFactory.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <gtest/gtest.h>
+
+using namespace KraleDevServer;
+
+namespace
+{
+  std::unique_ptr<DcmFileFormat> MakeImage(unsigned int bits, bool isSigned,
+                                           const std::vector<int64_t>& values,
+                                           const std::string& photometric = "MONOCHROME2",
+                                           unsigned int samples = 1)
+  {
+    TestDicomFactory::ImageSpec spec;
+    spec.rows = 1;
+    spec.columns = static_cast<unsigned int>(values.size() / samples);
+    spec.samples = samples;
+    spec.bitsAllocated = bits;
+    spec.isSigned = isSigned;
+    spec.photometric = photometric;
+    spec.values = values;
+    return TestDicomFactory::CreateImage(spec);
+  }
+
+  std::vector<int> Words(const RenderedImage& image, bool asSigned)
+  {
+    std::vector<int> result;
+    for (size_t i = 0; i < static_cast<size_t>(image.width) * image.height; i++)
+      result.push_back(asSigned ? static_cast<int16_t>(image.GetWord(i)) : image.GetWord(i));
+    return result;
+  }
+
+  std::vector<int> Bytes(const RenderedImage& image)
+  {
+    return std::vector<int>(image.pixels.begin(), image.pixels.end());
+  }
+} // namespace
+
+TEST(ImageRenderer, Unsigned16ClampsToItsRange)
+{
+  struct Case
+  {
+    unsigned int bits;
+    bool isSigned;
+    std::vector<int64_t> values;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {16, false, {0, 1, 65535}, {0, 1, 65535}},
+      {16, true, {-1000, 0, 32767}, {0, 0, 32767}},             // negative values become 0
+      {32, false, {70000, 5, 2147483648LL}, {65535, 5, 65535}}, // large values saturate
+      {8, false, {0, 200, 255}, {0, 200, 255}},
+  };
+  for (const Case& c : cases)
+  {
+    std::unique_ptr<DcmFileFormat> file = MakeImage(c.bits, c.isSigned, c.values);
+    const PixelDataReader reader(*file->getDataset());
+    RenderedImage image;
+    ImageRenderer::RenderUnsigned16(image, reader, 0);
+    EXPECT_EQ(RenderedFormat_Grayscale16, image.format);
+    EXPECT_EQ(c.expected, Words(image, false));
+  }
+}
+
+TEST(ImageRenderer, Signed16ClampsToItsRange)
+{
+  struct Case
+  {
+    unsigned int bits;
+    bool isSigned;
+    std::vector<int64_t> values;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {16, true, {-32768, -1000, 32767}, {-32768, -1000, 32767}},
+      {16, false, {40000, 1, 0}, {32767, 1, 0}},
+      {32, true, {-100000, 100000, -5}, {-32768, 32767, -5}},
+  };
+  for (const Case& c : cases)
+  {
+    std::unique_ptr<DcmFileFormat> file = MakeImage(c.bits, c.isSigned, c.values);
+    const PixelDataReader reader(*file->getDataset());
+    RenderedImage image;
+    ImageRenderer::RenderSigned16(image, reader, 0);
+    EXPECT_EQ(c.expected, Words(image, true));
+  }
+}
+
+TEST(ImageRenderer, StoredBitsAreMaskedAndSignExtended)
+{
+  // 12 bits stored in 16: the upper four bits carry garbage that must not leak into values.
+  TestDicomFactory::ImageSpec spec;
+  spec.rows = 1;
+  spec.columns = 3;
+  spec.bitsStored = 12;
+  spec.isSigned = true;
+  spec.values = {0x0fff, 0x0800, 0x07ff}; // -1, -2048, 2047
+  std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+  const PixelDataReader reader(*file->getDataset());
+  EXPECT_EQ(-1, reader.GetSample(0, 0, 0));
+  EXPECT_EQ(-2048, reader.GetSample(0, 1, 0));
+  EXPECT_EQ(2047, reader.GetSample(0, 2, 0));
+}
+
+TEST(ImageRenderer, PreviewStretchesTheFrameRange)
+{
+  std::unique_ptr<DcmFileFormat> file = MakeImage(16, true, {-1000, 0, 1000});
+  const PixelDataReader reader(*file->getDataset());
+  RenderedImage image;
+  ImageRenderer::RenderPreview(image, reader, 0, ImageRenderer::PreviewWindow());
+  EXPECT_EQ(RenderedFormat_Grayscale8, image.format);
+  EXPECT_EQ(std::vector<int>({0, 128, 255}), Bytes(image));
+}
+
+TEST(ImageRenderer, PreviewOfMonochrome1IsInverted)
+{
+  std::unique_ptr<DcmFileFormat> file = MakeImage(8, false, {0, 255}, "MONOCHROME1");
+  const PixelDataReader reader(*file->getDataset());
+  RenderedImage image;
+  ImageRenderer::RenderPreview(image, reader, 0, ImageRenderer::PreviewWindow());
+  EXPECT_EQ(std::vector<int>({255, 0}), Bytes(image));
+}
+
+TEST(ImageRenderer, PreviewAppliesTheWindowInRescaledUnits)
+{
+  // Stored 1024 is 0 HU with intercept -1024; a window of 0 +/- 50 HU.
+  std::unique_ptr<DcmFileFormat> file = MakeImage(16, false, {974, 1024, 1074, 0});
+  const PixelDataReader reader(*file->getDataset());
+  ImageRenderer::PreviewWindow window;
+  window.hasWindow = true;
+  window.center = 0.5; // the window's centre value lies between two 8-bit steps otherwise
+  window.width = 101;
+  window.intercept = -1024;
+  RenderedImage image;
+  ImageRenderer::RenderPreview(image, reader, 0, window);
+  EXPECT_EQ(std::vector<int>({0, 128, 255, 0}), Bytes(image));
+}
+
+TEST(ImageRenderer, ColourImages)
+{
+  std::unique_ptr<DcmFileFormat> file = MakeImage(8, false, {255, 0, 0, 10, 20, 30}, "RGB", 3);
+  const PixelDataReader reader(*file->getDataset());
+  RenderedImage image;
+  ImageRenderer::RenderPreview(image, reader, 0, ImageRenderer::PreviewWindow());
+  EXPECT_EQ(RenderedFormat_Rgb24, image.format);
+  EXPECT_EQ(std::vector<int>({255, 0, 0, 10, 20, 30}), Bytes(image));
+
+  // 16-bit renderings of a colour image do not exist.
+  try
+  {
+    ImageRenderer::RenderUnsigned16(image, reader, 0);
+    FAIL();
+  }
+  catch (const HttpError& error)
+  {
+    EXPECT_EQ(415, error.GetStatus());
+  }
+}
+
+TEST(ImageRenderer, Stretched8MapsLowToZeroAndHighTo255)
+{
+  std::unique_ptr<DcmFileFormat> file = MakeImage(16, true, {-1000, 1000, 3000, -2000});
+  const PixelDataReader reader(*file->getDataset());
+  RenderedImage image;
+  ImageRenderer::RenderStretched8(image, reader, 0, -1000, 3000);
+  EXPECT_EQ(std::vector<int>({0, 128, 255, 0}), Bytes(image));
+}
+
+TEST(ImageRenderer, FramesOfAMultiFrameImage)
+{
+  TestDicomFactory::ImageSpec spec;
+  spec.rows = 1;
+  spec.columns = 2;
+  spec.frames = 3;
+  spec.bitsAllocated = 32;
+  spec.values = {1, 2, 3, 4, 2147483648LL, 6};
+  std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+  const PixelDataReader reader(*file->getDataset());
+  EXPECT_EQ(3u, reader.GetFrameCount());
+  EXPECT_EQ(8u, reader.GetFrameSize());
+  EXPECT_EQ(2147483648LL, reader.GetSample(2, 0, 0));
+  int64_t low, high;
+  reader.GetRange(low, high, 1);
+  EXPECT_EQ(3, low);
+  EXPECT_EQ(4, high);
+
+  const std::string all = reader.GetAllFrames();
+  ASSERT_EQ(24u, all.size());
+  EXPECT_EQ(std::string("\x00\x00\x00\x80", 4), all.substr(16, 4)); // little-endian
+}
+
+TEST(ImageRenderer, UnsupportedLayoutsAreRefused)
+{
+  TestDicomFactory::ImageSpec spec;
+  spec.values = {1, 2, 3, 4};
+  std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+  file->getDataset()->putAndInsertUint16(DCM_BitsAllocated, 12);
+  try
+  {
+    const PixelDataReader reader(*file->getDataset());
+    FAIL();
+  }
+  catch (const HttpError& error)
+  {
+    EXPECT_EQ(415, error.GetStatus());
+    EXPECT_EQ("Image not supported: 12 bits allocated", error.GetDetails());
+  }
+
+  file->getDataset()->findAndDeleteElement(DCM_PixelData);
+  EXPECT_THROW(PixelDataReader reader(*file->getDataset()), HttpError);
+}

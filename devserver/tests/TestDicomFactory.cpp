@@ -1,0 +1,140 @@
+// Small DICOM data sets built in memory for the development server's tests.
+#include "TestDicomFactory.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcwcache.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace KraleDevServer
+{
+  namespace
+  {
+    void PutCommon(DcmDataset& dataset, const TestDicomFactory::ImageSpec& spec)
+    {
+      dataset.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+      dataset.putAndInsertString(DCM_SOPClassUID, spec.sopClassUid.c_str());
+      dataset.putAndInsertString(DCM_SOPInstanceUID, spec.sopInstanceUid.c_str());
+      dataset.putAndInsertString(DCM_PatientID, spec.patientId.c_str());
+      dataset.putAndInsertString(DCM_PatientName, "Test^Patient");
+      dataset.putAndInsertString(DCM_StudyInstanceUID, spec.studyUid.c_str());
+      dataset.putAndInsertString(DCM_StudyDate, "20240131");
+      dataset.putAndInsertString(DCM_StudyDescription, "Phantom");
+      dataset.putAndInsertString(DCM_SeriesInstanceUID, spec.seriesUid.c_str());
+      dataset.putAndInsertString(DCM_Modality, spec.modality.c_str());
+      dataset.putAndInsertString(DCM_SeriesNumber, spec.modality == "CT" ? "1" : "2");
+      dataset.putAndInsertString(DCM_InstanceNumber, std::to_string(spec.instanceNumber).c_str());
+      dataset.putAndInsertString(DCM_FrameOfReferenceUID, "1.2.826.0.1.3680043.8.498.9");
+    }
+  } // namespace
+
+  std::unique_ptr<DcmFileFormat> TestDicomFactory::CreateImage(const ImageSpec& spec)
+  {
+    std::unique_ptr<DcmFileFormat> file(new DcmFileFormat);
+    DcmDataset& dataset = *file->getDataset();
+    PutCommon(dataset, spec);
+
+    const unsigned int stored = spec.bitsStored == 0 ? spec.bitsAllocated : spec.bitsStored;
+    dataset.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(spec.rows));
+    dataset.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(spec.columns));
+    dataset.putAndInsertUint16(DCM_SamplesPerPixel, static_cast<Uint16>(spec.samples));
+    dataset.putAndInsertUint16(DCM_BitsAllocated, static_cast<Uint16>(spec.bitsAllocated));
+    dataset.putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(stored));
+    dataset.putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(stored - 1));
+    dataset.putAndInsertUint16(DCM_PixelRepresentation, spec.isSigned ? 1 : 0);
+    dataset.putAndInsertString(DCM_PhotometricInterpretation, spec.photometric.c_str());
+    dataset.putAndInsertString(DCM_ImagePositionPatient, "0\\0\\0");
+    dataset.putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+    dataset.putAndInsertString(DCM_PixelSpacing, "1\\1");
+    if (spec.samples > 1)
+      dataset.putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    if (spec.frames > 1)
+      dataset.putAndInsertString(DCM_NumberOfFrames, std::to_string(spec.frames).c_str());
+
+    const size_t count = static_cast<size_t>(spec.rows) * spec.columns * spec.samples * spec.frames;
+    if (spec.values.size() != count)
+      throw std::runtime_error("TestDicomFactory: wrong number of values");
+    const unsigned int bytes = spec.bitsAllocated / 8;
+    std::vector<Uint8> data(count * bytes);
+    for (size_t i = 0; i < count; i++)
+    {
+      const uint64_t raw = static_cast<uint64_t>(spec.values[i]) &
+                           (stored == 64 ? ~uint64_t(0) : ((uint64_t(1) << stored) - 1));
+      for (unsigned int k = 0; k < bytes; k++)
+        data[i * bytes + k] = static_cast<Uint8>(raw >> (8 * k));
+    }
+    if (spec.bitsAllocated == 8)
+      dataset.putAndInsertUint8Array(DCM_PixelData, data.data(),
+                                     static_cast<unsigned long>(data.size()));
+    else
+      dataset.putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16*>(data.data()),
+                                      static_cast<unsigned long>(data.size() / 2));
+    return file;
+  }
+
+  std::unique_ptr<DcmFileFormat>
+  TestDicomFactory::CreateStructureSet(const ImageSpec& spec, const std::string& referencedSop,
+                                       unsigned int points)
+  {
+    std::unique_ptr<DcmFileFormat> file(new DcmFileFormat);
+    DcmDataset& dataset = *file->getDataset();
+    PutCommon(dataset, spec);
+    dataset.putAndInsertString(DCM_StructureSetLabel, "Test");
+
+    DcmItem* roi = nullptr;
+    dataset.findOrCreateSequenceItem(DCM_StructureSetROISequence, roi, 0);
+    roi->putAndInsertString(DCM_ROINumber, "1");
+    roi->putAndInsertString(DCM_ROIName, "Sphere");
+
+    DcmItem* contourRoi = nullptr;
+    dataset.findOrCreateSequenceItem(DCM_ROIContourSequence, contourRoi, 0);
+    contourRoi->putAndInsertString(DCM_ReferencedROINumber, "1");
+    contourRoi->putAndInsertString(DCM_ROIDisplayColor, "255\\255\\0");
+    DcmItem* contour = nullptr;
+    contourRoi->findOrCreateSequenceItem(DCM_ContourSequence, contour, 0);
+    DcmItem* image = nullptr;
+    contour->findOrCreateSequenceItem(DCM_ContourImageSequence, image, 0);
+    image->putAndInsertString(DCM_ReferencedSOPClassUID, UID_CTImageStorage);
+    image->putAndInsertString(DCM_ReferencedSOPInstanceUID, referencedSop.c_str());
+    contour->putAndInsertString(DCM_ContourGeometricType, "CLOSED_PLANAR");
+    contour->putAndInsertString(DCM_NumberOfContourPoints, std::to_string(points).c_str());
+    std::string data;
+    for (unsigned int i = 0; i < points; i++)
+      data += (i == 0 ? "" : "\\") + std::to_string(i) + ".5\\" + std::to_string(i) + "\\0";
+    contour->putAndInsertString(DCM_ContourData, data.c_str());
+    return file;
+  }
+
+  std::string TestDicomFactory::ToBytes(DcmFileFormat& file)
+  {
+    file.validateMetaInfo(EXS_LittleEndianExplicit);
+    file.transferInit();
+    const Uint32 length =
+        file.calcElementLength(EXS_LittleEndianExplicit, EET_ExplicitLength) + 4096;
+    std::string result(length, '\0');
+    DcmOutputBufferStream stream(&result[0], length);
+    DcmWriteCache cache;
+    const OFCondition status =
+        file.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, &cache);
+    file.transferEnd();
+    if (status.bad())
+      throw std::runtime_error(std::string("TestDicomFactory: ") + status.text());
+    void* data = nullptr;
+    offile_off_t written = 0;
+    stream.flushBuffer(data, written);
+    result.resize(static_cast<size_t>(written));
+    return result;
+  }
+
+  void TestDicomFactory::Save(DcmFileFormat& file, const std::string& path)
+  {
+    const OFCondition status = file.saveFile(path.c_str(), EXS_LittleEndianExplicit);
+    if (status.bad())
+      throw std::runtime_error(std::string("TestDicomFactory: cannot save ") + path);
+  }
+} // namespace KraleDevServer
