@@ -13,9 +13,10 @@ namespace Velkora
   {
     // Samples are read and written through memcpy: rows need not be aligned for their sample
     // type (a PAM image decoded in place starts wherever its header ended), and the compilers
-    // still turn these loops into plain (vector) loads and stores.
+    // still turn these loops into plain (vector) loads and stores, provided that they are
+    // inlined, which size-optimised builds (the WebAssembly module) would otherwise not do.
     template <typename T>
-    inline T Load(const uint8_t* p)
+    inline __attribute__((always_inline)) T Load(const uint8_t* p)
     {
       T value;
       memcpy(&value, p, sizeof(T));
@@ -23,7 +24,7 @@ namespace Velkora
     }
 
     template <typename T>
-    inline void Store(uint8_t* p, T value)
+    inline __attribute__((always_inline)) void Store(uint8_t* p, T value)
     {
       memcpy(p, &value, sizeof(T));
     }
@@ -345,8 +346,8 @@ namespace Velkora
       ForEachPixel<sizeof(T)>(image, [value](uint8_t* p) { Store<T>(p, value); });
     }
 
-    // Clamping before the conversion to an integer keeps it defined; a NaN becomes 0. Then the
-    // rounding works on the exact difference between the value and its truncation.
+    // Clamping first keeps the values within the range where the rounding below is exact; a
+    // NaN becomes 0.
     template <typename T, bool Round>
     void ScaleShiftIntegers(ImageAccessor& image, float offset, float scaling)
     {
@@ -359,17 +360,24 @@ namespace Velkora
                                 w = (w == w) ? w : 0.0f;
                                 w = (w >= high) ? high : w;
                                 w = (w <= low) ? low : w;
-                                int32_t i = static_cast<int32_t>(w);
-                                const float truncated = static_cast<float>(i);
+                                // Adding 1.5 x 2^23 rounds |w| < 2^22 to the nearest
+                                // integer (ties to even), exactly, and leaves that integer in
+                                // the low mantissa bits: no float-to-integer conversion,
+                                // which WebAssembly guards with branches.
+                                const float shifted = w + 12582912.0f;
+                                int32_t bits;
+                                memcpy(&bits, &shifted, sizeof(bits));
+                                int32_t i = bits - 0x4b400000;
+                                const float d = w - (shifted - 12582912.0f); // In [-0.5, 0.5]
                                 if (Round)
                                 {
-                                  const float d = w - truncated;
-                                  i += static_cast<int32_t>(d >= 0.5f) -
-                                       static_cast<int32_t>(d <= -0.5f);
+                                  // Ties away from zero instead of to even.
+                                  i += static_cast<int32_t>((d == 0.5f) & (w > 0.0f)) -
+                                       static_cast<int32_t>((d == -0.5f) & (w < 0.0f));
                                 }
                                 else
                                 {
-                                  i -= static_cast<int32_t>(truncated > w);
+                                  i -= static_cast<int32_t>(d < 0.0f);
                                 }
                                 Store<T>(p, static_cast<T>(i));
                               });

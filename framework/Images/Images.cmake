@@ -14,6 +14,12 @@ target_sources(VelkoraFramework PRIVATE
 # Floating-point exceptions are never inspected: without trapping math the compilers may turn
 # the clamps of the per-pixel loops into selects and vectorise them (results are unchanged).
 set_source_files_properties(Images/ImageProcessing.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+if(EMSCRIPTEN)
+  # The per-pixel loops of the viewer's hot path are optimised for speed in the size-optimised
+  # module: a few kilobytes more of code for loops several times faster.
+  set_source_files_properties(Images/ImageProcessing.cpp Images/PamReader.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-trapping-math;-O2")
+endif()
 
 # Encoders that build the inputs of tests, benchmarks and fuzzing seeds from known pixels.
 add_library(ImageTestEncoders STATIC Images/tests/ImageTestEncoders.cpp)

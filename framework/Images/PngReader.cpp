@@ -189,8 +189,10 @@ namespace Velkora
 
   void PngReader::ReadFromMemory(const std::string& content)
   {
+    // The pixel vector keeps its size from one read to the next: frames of a series share
+    // their size, and resizing to the same size costs nothing where clearing and refilling it
+    // would write every byte once more.
     AssignEmpty(PixelFormat_Grayscale8);
-    data_.clear();
 
     if (content.size() < SIGNATURE_SIZE ||
         png_sig_cmp(reinterpret_cast<png_const_bytep>(content.data()), 0, SIGNATURE_SIZE) != 0)
@@ -233,7 +235,7 @@ namespace Velkora
       data_.clear();
       throw VelkoraException(ErrorCode_NotImplemented);
     case Outcome_NotEnoughMemory:
-      data_.clear();
+      std::vector<uint8_t>().swap(data_);
       throw VelkoraException(ErrorCode_NotEnoughMemory);
     case Outcome_TooLarge:
     case Outcome_LibpngError:

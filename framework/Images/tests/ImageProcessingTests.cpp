@@ -351,6 +351,18 @@ TEST(ScaleShiftImage, RoundingAndClamping)
   const Case cases[] = {
       {PixelFormat_Grayscale8, 201, 0, 0.5f, false, 100}, // 100.5 rounded down
       {PixelFormat_Grayscale8, 201, 0, 0.5f, true, 101},  // Halves away from zero
+      {PixelFormat_Grayscale8, 5, 0, 0.5f, true, 3},      // 2.5: not to even
+      {PixelFormat_Grayscale8, 7, 0, 0.5f, true, 4},      // 3.5
+      {PixelFormat_Grayscale8, 7, 0, 0.5f, false, 3},
+      {PixelFormat_SignedGrayscale16, -5, 0, 0.5f, true, -3}, // -2.5
+      {PixelFormat_SignedGrayscale16, -7, 0, 0.5f, true, -4}, // -3.5
+      {PixelFormat_SignedGrayscale16, -5, 0, 0.5f, false, -3},
+      {PixelFormat_SignedGrayscale16, 5, 0, 0.5f, false, 2},
+      {PixelFormat_SignedGrayscale16, 7, 0.3f, 1, true, 7},
+      {PixelFormat_SignedGrayscale16, 7, 0.7f, 1, true, 8},
+      {PixelFormat_SignedGrayscale16, -7, -0.3f, 1, false, -8},
+      {PixelFormat_Grayscale16, 65535, 0, 1.5f, false, 65535},
+      {PixelFormat_Grayscale16, 10000, 0.5f, 6, true, 60001}, // 60000.5
       {PixelFormat_Grayscale8, 200, 100, 1, true, 255},
       {PixelFormat_Grayscale8, 10, -20, 1, true, 0},
       {PixelFormat_Grayscale8, 1, -0.7f, 1, false, 0},
