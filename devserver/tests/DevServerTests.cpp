@@ -83,6 +83,17 @@ namespace
       return false;
     }
 
+    bool HasPart(const std::string& source, const std::string& part)
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const LogLine& line : lines_)
+      {
+        if (line.source == source && line.text.find(part) != std::string::npos)
+          return true;
+      }
+      return false;
+    }
+
   private:
     std::mutex mutex_;
     std::vector<LogLine> lines_;
@@ -146,13 +157,13 @@ protected:
 
   void SetUp() override { Start(true); }
 
-  void Start(bool webViewer)
+  void Start(bool webViewer, const std::string& plugin = KRALE_TEST_PLUGIN)
   {
     server_.reset();
     ServerOptions options;
     options.port = 0;
     options.dicomFolder = *folder_;
-    options.plugins.push_back(KRALE_TEST_PLUGIN);
+    options.plugins.push_back(plugin);
     options.webViewer = webViewer;
     options.threads = 8;
     server_.reset(new DevServer(options, ""));
@@ -602,4 +613,23 @@ TEST_F(DevServerTest, ViewerUrlsAndExplorer)
   httplib::Result root = client_->Get("/");
   EXPECT_EQ(302, root->status);
   EXPECT_EQ("/app/explorer.html", root->get_header_value("Location"));
+}
+
+TEST_F(DevServerTest, RealPlugin)
+{
+#ifndef KRALE_REAL_PLUGIN
+  GTEST_SKIP() << "the plug-in is not built in this configuration";
+#else
+  Start(true, KRALE_REAL_PLUGIN);
+  httplib::Result page = client_->Get("/krale-halvorin/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(200, page->status);
+  EXPECT_EQ(0u, page->get_header_value("Content-Type").find("text/html"));
+  EXPECT_EQ(405, client_->Post("/krale-halvorin/index.html", "", "text/plain")->status);
+  EXPECT_NE(std::string::npos, GetText("/plugins/explorer.js").find("Krale MPR RT Sample Viewer"));
+  EXPECT_FALSE(log_.HasPart("krale-halvorin", "requires the Velkora Web Viewer plugin"));
+
+  Start(false, KRALE_REAL_PLUGIN);
+  EXPECT_TRUE(log_.HasPart("krale-halvorin", "requires the Velkora Web Viewer plugin"));
+#endif
 }
