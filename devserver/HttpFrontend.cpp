@@ -73,6 +73,9 @@ namespace KraleDevServer
     server_->new_task_queue = [threads]() { return new httplib::ThreadPool(threads); };
     server_->set_keep_alive_max_count(1000);
     server_->set_keep_alive_timeout(10);
+    // Small answers on a kept-alive connection would otherwise wait for the client's delayed
+    // acknowledgement (Nagle's algorithm), some 40 ms each.
+    server_->set_tcp_nodelay(true);
     server_->set_payload_max_length(size_t(1) << 30);
     server_->set_read_timeout(60);
     server_->set_write_timeout(60);
