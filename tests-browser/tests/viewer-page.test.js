@@ -78,8 +78,10 @@ describe('markup', () => {
   it('loads its scripts in order: jQuery, axios, the launcher', async () => {
     await withBrowser({}, async (browser) => {
       const { page } = await openPage(browser);
+      // Only the page's own tags: the launcher appends the module loader as an inline script of its own,
+      // as soon as its request is answered, which may well be before this runs
       const scripts = await page.evaluate(() =>
-        [...document.querySelectorAll('body > script')].map((s) => s.getAttribute('src')));
+        [...document.querySelectorAll('body > script[src]')].map((s) => s.getAttribute('src')));
       assert.deepEqual(scripts, [JQUERY_URL, AXIOS_URL, 'HalvorinWasmApp.js']);
       await page.close();
     });
