@@ -1,4 +1,4 @@
-// Extension table of the MIME type detection.
+// Extension table of the MIME type detection (a stand-in for the framework's SystemToolbox).
 #include "AutodetectMimeType.h"
 
 #include <Logging.h>

@@ -1,6 +1,10 @@
 // The MIME type of a served file, detected from the extension of the requested path.
 #pragma once
 
+// This belongs to the framework's SystemToolbox, which does not exist yet. It lives here, under
+// the namespace and name it will have there, so that its callers need no change when the
+// framework takes it over; this file and its .cpp then go.
+
 #include <Enumerations.h>
 
 #include <string>
