@@ -76,58 +76,40 @@ namespace VelkoraPlugins
         throw Velkora::VelkoraException(Velkora::ErrorCode_NullPointer);
       }
 
-      const std::string allowed =
-          GetAllowedMethods(getHandler, postFactory, deleteHandler, putFactory);
-
+      RestCallback handler = NullRestCallback;
+      ChunkedRestCallback factory = NullChunkedRestCallback;
       switch (request->method)
       {
       case VelkoraPluginHttpMethod_Get:
-        if (getHandler == NullRestCallback)
-        {
-          AnswerMethodNotAllowed(output, allowed.c_str());
-        }
-        else
-        {
-          getHandler(output, url, request);
-        }
+        handler = getHandler;
         break;
-
       case VelkoraPluginHttpMethod_Post:
-        if (postFactory == NullChunkedRestCallback)
-        {
-          AnswerMethodNotAllowed(output, allowed.c_str());
-        }
-        else
-        {
-          ExecuteReader(output, url, request, postFactory);
-        }
+        factory = postFactory;
         break;
-
       case VelkoraPluginHttpMethod_Delete:
-        if (deleteHandler == NullRestCallback)
-        {
-          AnswerMethodNotAllowed(output, allowed.c_str());
-        }
-        else
-        {
-          deleteHandler(output, url, request);
-        }
+        handler = deleteHandler;
         break;
-
       case VelkoraPluginHttpMethod_Put:
-        if (putFactory == NullChunkedRestCallback)
-        {
-          AnswerMethodNotAllowed(output, allowed.c_str());
-        }
-        else
-        {
-          ExecuteReader(output, url, request, putFactory);
-        }
+        factory = putFactory;
         break;
-
       default:
         throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError,
                                         "Unknown HTTP method in a REST request", false);
+      }
+
+      if (handler != NullRestCallback)
+      {
+        handler(output, url, request);
+      }
+      else if (factory != NullChunkedRestCallback)
+      {
+        ExecuteReader(output, url, request, factory);
+      }
+      else
+      {
+        const std::string allowed =
+            GetAllowedMethods(getHandler, postFactory, deleteHandler, putFactory);
+        AnswerMethodNotAllowed(output, allowed.c_str());
       }
     }
 
