@@ -510,15 +510,15 @@ namespace KraleDevServer
       if (position != segments.size())
         throw HttpError::NotFound("A value has no children");
 
-      OFString text;
+      std::string text;
       Uint8* bytes = nullptr;
       const DcmEVR vr = element->ident();
       if ((vr == EVR_OB || vr == EVR_UN) && element->getUint8Array(bytes).good() &&
           bytes != nullptr)
         response.Answer(std::string(reinterpret_cast<const char*>(bytes), element->getLength()),
                         "application/octet-stream");
-      else if (element->getOFStringArray(text, OFTrue).good())
-        response.Answer(std::string(text.c_str(), text.length()), "application/octet-stream");
+      else if (TagJsonWriter::ReadText(text, *element))
+        response.Answer(text, "application/octet-stream");
       else
         throw HttpError(500, -1, "Cannot read the value of " + segments[position - 1]);
       return;

@@ -11,6 +11,7 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcvr.h>
+#include <dcmtk/dcmdata/dcvrat.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/ofstd/ofstd.h>
 
@@ -140,6 +141,31 @@ namespace KraleDevServer
     return result;
   }
 
+  bool TagJsonWriter::ReadText(std::string& target, DcmElement& element)
+  {
+    target.clear();
+    if (element.ident() == EVR_AT)
+    {
+      // Attribute tags are named as everywhere else in this interface, "gggg,eeee", not as
+      // DCMTK prints them, "(gggg,eeee)": clients compare them with tag names.
+      DcmAttributeTag& tags = static_cast<DcmAttributeTag&>(element);
+      for (unsigned long i = 0; i < tags.getVM(); i++)
+      {
+        DcmTagKey key;
+        if (tags.getTagVal(key, i).bad())
+          return false;
+        target += (i == 0 ? "" : "\\") + TagParser::Format(key);
+      }
+      return true;
+    }
+
+    OFString text;
+    if (element.getOFStringArray(text, OFTrue).bad())
+      return false;
+    target.assign(text.c_str(), text.length());
+    return true;
+  }
+
   TagJsonWriter::ValueType TagJsonWriter::ConvertValue(Json::Value& value,
                                                        DcmElement& element) const
   {
@@ -192,12 +218,12 @@ namespace KraleDevServer
       return ValueType_Binary;
     }
 
-    OFString text;
-    if (element.getOFStringArray(text, OFTrue).bad())
+    std::string text;
+    if (!ReadText(text, element))
       text.clear();
     if (IsTooLong(text.length(), tag))
       return ValueType_TooLong;
-    value = RepairUtf8(std::string(text.c_str(), text.length()));
+    value = RepairUtf8(text);
     return ValueType_String;
   }
 

@@ -15,7 +15,8 @@ namespace KraleDevServer
 {
   // Full form: one member per attribute named "gggg,eeee" (lower-case hexadecimal) holding
   // {"Name": keyword, "Type": t, "Value": v} where t is
-  //   "String"   v = the value as text (numbers in decimal, multiple values joined by "\"),
+  //   "String"   v = the value as text (numbers in decimal, attribute tags as "gggg,eeee",
+  //              multiple values joined by "\"),
   //   "Sequence" v = an array of items, each an object of the same form,
   //   "Binary"   v = "data:application/octet-stream;base64,..." (binary value representations),
   //   "TooLong"  v = null (a value longer than the maximum length and not asked for),
@@ -50,6 +51,10 @@ namespace KraleDevServer
     void SetIncludePixelData(bool include) { includePixelData_ = include; }
 
     void Write(Json::Value& target, DcmItem& item) const;
+
+    // The value of a non-binary attribute as text: multiple values joined by "\\", numbers in
+    // decimal, attribute tags as "gggg,eeee". False when DCMTK cannot read the value.
+    static bool ReadText(std::string& target, DcmElement& element);
 
     // Replaces every byte sequence that is not valid UTF-8 by the Latin-1 reading of its bytes, so
     // that any value of any file makes a valid JSON text.

@@ -6,6 +6,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcvrat.h>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -63,6 +64,28 @@ TEST_F(TagJsonWriterTest, FullFormOfStringAndNumericValues)
     EXPECT_EQ(c.value, json[c.key]["Value"].asString());
     EXPECT_EQ(3u, json[c.key].size());
   }
+}
+
+TEST_F(TagJsonWriterTest, AttributeTagsAreWrittenAsTagNames)
+{
+  // An RT dose names its frame offsets this way; clients compare the value with "3004,000C".
+  ASSERT_TRUE(
+      Dataset().putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_GridFrameOffsetVector).good());
+  DcmAttributeTag* pointers = new DcmAttributeTag(DcmTag(0x0018, 0x2002, EVR_AT));
+  ASSERT_TRUE(pointers->putTagVal(DCM_FrameTime, 0).good());
+  ASSERT_TRUE(pointers->putTagVal(DcmTagKey(0x0018, 0x1065), 1).good());
+  ASSERT_TRUE(Dataset().insert(pointers).good());
+
+  const Json::Value json = Write(TagJsonWriter());
+  EXPECT_EQ("String", json["0028,0009"]["Type"].asString());
+  EXPECT_EQ("3004,000c", json["0028,0009"]["Value"].asString());
+  EXPECT_EQ("0018,1063\\0018,1065", json["0018,2002"]["Value"].asString());
+
+  std::string text;
+  DcmElement* element = nullptr;
+  ASSERT_TRUE(Dataset().findAndGetElement(DCM_FrameIncrementPointer, element).good());
+  ASSERT_TRUE(TagJsonWriter::ReadText(text, *element));
+  EXPECT_EQ("3004,000c", text);
 }
 
 TEST_F(TagJsonWriterTest, MemberNamesAreLowerCaseHexadecimalWithoutGroupLengths)

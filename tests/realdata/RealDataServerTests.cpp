@@ -711,6 +711,13 @@ TEST_P(RealDataServerTest, DoseOffsetsAndRawFrames)
   EXPECT_EQ(ParseNumbers(dose->gridFrameOffsets), offsets);
   EXPECT_EQ(dose->frames, offsets.size());
 
+  // The viewer takes the offsets only when the frame increment pointer names them, compared in
+  // upper case with "3004,000C".
+  const Json::Value tags = GetJson("/instances/" + dose->id + "/tags");
+  EXPECT_EQ("String", tags["0028,0009"]["Type"].asString());
+  EXPECT_EQ("3004,000c", tags["0028,0009"]["Value"].asString());
+  EXPECT_EQ("3004,000c", Get("/instances/" + dose->id + "/content/0028,0009"));
+
   const std::string raw = Get("/instances/" + dose->id + "/content/7fe0,0010/0");
   const size_t expected =
       static_cast<size_t>(dose->rows) * dose->columns * dose->frames * (dose->bitsAllocated / 8);
