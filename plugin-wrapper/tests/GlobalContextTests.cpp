@@ -1,4 +1,5 @@
 // Tests of the global context's life cycle and of the host log; one process, one context.
+#include "ErrorCodeOf.h"
 #include "FakeHost.h"
 #include "GlobalContext.h"
 #include "MemoryBuffer.h"
@@ -10,24 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace VelkoraPlugins;
+using VelkoraPlugins::Testing::ErrorCodeOf;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
-
-namespace
-{
-  Velkora::ErrorCode CodeOf(void (*operation)())
-  {
-    try
-    {
-      operation();
-      return Velkora::ErrorCode_Success;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
-} // namespace
 
 // The steps depend on each other (a context can only be set once), so they form one story.
 TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
@@ -38,9 +24,9 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
   {
     SCOPED_TRACE("before any context");
     EXPECT_FALSE(HasGlobalContext());
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, CodeOf([] { GetGlobalContext(); }));
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, CodeOf([] { InvokeService(1, "x"); }));
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, CodeOf(
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf([] { GetGlobalContext(); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf([] { InvokeService(1, "x"); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf(
                                                          []
                                                          {
                                                            MemoryBuffer buffer;
@@ -58,7 +44,7 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
 
   {
     SCOPED_TRACE("a null context is refused and sets nothing");
-    EXPECT_EQ(Velkora::ErrorCode_NullPointer, CodeOf([] { SetGlobalContext(nullptr); }));
+    EXPECT_EQ(Velkora::ErrorCode_NullPointer, ErrorCodeOf([] { SetGlobalContext(nullptr); }));
     EXPECT_FALSE(HasGlobalContext());
   }
 
@@ -73,8 +59,8 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
     SCOPED_TRACE("a second context is refused and the first one stays");
     static VelkoraPluginContext* secondContext = second.GetContext();
     EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
-              CodeOf([] { SetGlobalContext(secondContext); }));
-    EXPECT_EQ(Velkora::ErrorCode_NullPointer, CodeOf([] { SetGlobalContext(nullptr); }));
+              ErrorCodeOf([] { SetGlobalContext(secondContext); }));
+    EXPECT_EQ(Velkora::ErrorCode_NullPointer, ErrorCodeOf([] { SetGlobalContext(nullptr); }));
     EXPECT_EQ(first.GetContext(), GetGlobalContext());
   }
 

@@ -1,6 +1,7 @@
 // Tests of the server-filled buffer: ownership, conversions and the records of its services.
+#include "ErrorCodeOf.h"
 #include "MemoryBuffer.h"
-#include "ProcessHost.h"
+#include "ProcessHostTest.h"
 
 #include <VelkoraException.h>
 
@@ -10,52 +11,14 @@
 #include <limits>
 
 using namespace VelkoraPlugins;
+using VelkoraPlugins::Testing::ErrorCodeOf;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
 using VelkoraPlugins::Testing::ServiceCall;
 
 namespace
 {
-  class MemoryBufferTest : public ::testing::Test
-  {
-  protected:
-    FakeHost* host_ = nullptr;
-    size_t liveBefore_ = 0;
-    size_t badFreesBefore_ = 0;
-
-    void SetUp() override
-    {
-      host_ = &Testing::GetProcessHost();
-      liveBefore_ = FakeHost::CountLiveAllocations();
-      badFreesBefore_ = FakeHost::CountBadFrees();
-    }
-
-    // Every test must give back what it received, once.
-    void TearDown() override
-    {
-      EXPECT_EQ(liveBefore_, FakeHost::CountLiveAllocations()) << "memory not given back";
-      EXPECT_EQ(badFreesBefore_, FakeHost::CountBadFrees()) << "memory given back twice";
-    }
-
-    ServiceCall LastCall() const
-    {
-      std::vector<ServiceCall> calls = host_->GetCalls();
-      return calls.empty() ? ServiceCall() : calls.back();
-    }
-  };
-
-  Velkora::ErrorCode CodeOf(const std::function<void()>& operation)
-  {
-    try
-    {
-      operation();
-      return Velkora::ErrorCode_Success;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
+  using MemoryBufferTest = Testing::ProcessHostTest;
 } // namespace
 
 TEST_F(MemoryBufferTest, AFilledBufferIsFreedExactlyOnce)
@@ -143,7 +106,7 @@ TEST_F(MemoryBufferTest, CheckAndCheckHttpOnEveryKindOfResult)
     (*buffer)->size = (c.code == 0 ? 0 : 1);
 
     bool result = false;
-    EXPECT_EQ(c.raised, CodeOf([&] { result = buffer.CheckHttp(c.code); }));
+    EXPECT_EQ(c.raised, ErrorCodeOf([&] { result = buffer.CheckHttp(c.code); }));
     if (c.raised == Velkora::ErrorCode_Success)
     {
       EXPECT_EQ(c.httpResult, result);
@@ -152,7 +115,7 @@ TEST_F(MemoryBufferTest, CheckAndCheckHttpOnEveryKindOfResult)
 
     (*buffer)->data = (c.code == 0 ? nullptr : notFromTheServer);
     EXPECT_EQ(c.code == 0 ? Velkora::ErrorCode_Success : static_cast<Velkora::ErrorCode>(c.code),
-              CodeOf([&] { buffer.Check(c.code); }));
+              ErrorCodeOf([&] { buffer.Check(c.code); }));
     EXPECT_TRUE(buffer.IsEmpty());
   }
 }
@@ -173,7 +136,7 @@ TEST_F(MemoryBufferTest, RestGetFoundMissingAndFailing)
   EXPECT_TRUE(buffer.IsEmpty());
 
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            CodeOf([&] { buffer.RestApiGet("/failing", false); }));
+            ErrorCodeOf([&] { buffer.RestApiGet("/failing", false); }));
   EXPECT_TRUE(buffer.IsEmpty());
 }
 
@@ -288,9 +251,9 @@ TEST_F(MemoryBufferTest, BodiesBeyond32BitsAreRefusedBeforeTheServer)
   MemoryBuffer buffer;
   // The size is checked before the body is read, so one byte stands for the whole body.
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            CodeOf([&] { buffer.RestApiPost("/u", &byte, tooLarge, false); }));
+            ErrorCodeOf([&] { buffer.RestApiPost("/u", &byte, tooLarge, false); }));
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            CodeOf([&] { buffer.RestApiPut("/u", &byte, tooLarge, false); }));
+            ErrorCodeOf([&] { buffer.RestApiPut("/u", &byte, tooLarge, false); }));
 
   const std::vector<LogEntry> expected = {{3, "Cannot handle body size > 4GB"},
                                           {3, "Cannot handle body size > 4GB"}};
@@ -338,10 +301,12 @@ TEST_F(MemoryBufferTest, DicomServicesRaiseTheirFailures)
   EXPECT_EQ("query", s);
 
   // Not found is a failure for these services, not a false result.
-  EXPECT_EQ(Velkora::ErrorCode_UnknownResource, CodeOf([&] { buffer.GetDicomInstance("nope"); }));
+  EXPECT_EQ(Velkora::ErrorCode_UnknownResource,
+            ErrorCodeOf([&] { buffer.GetDicomInstance("nope"); }));
   EXPECT_TRUE(buffer.IsEmpty());
   host_->SetAnswer(15, "/forbidden", 14);
-  EXPECT_EQ(Velkora::ErrorCode_CannotWriteFile, CodeOf([&] { buffer.ReadFile("/forbidden"); }));
+  EXPECT_EQ(Velkora::ErrorCode_CannotWriteFile,
+            ErrorCodeOf([&] { buffer.ReadFile("/forbidden"); }));
 }
 
 TEST_F(MemoryBufferTest, ToJsonOnEmptyInvalidAndValidContents)
@@ -354,11 +319,11 @@ TEST_F(MemoryBufferTest, ToJsonOnEmptyInvalidAndValidContents)
   Json::Value value;
 
   EXPECT_TRUE(buffer.RestApiGet("/empty", false));
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, CodeOf([&] { buffer.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { buffer.ToJson(value); }));
 
   EXPECT_TRUE(buffer.RestApiGet("/bad", false));
   host_->ClearCalls();
-  EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, CodeOf([&] { buffer.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, ErrorCodeOf([&] { buffer.ToJson(value); }));
   const std::vector<LogEntry> expected = {{3, "Cannot convert some memory buffer to JSON"}};
   EXPECT_EQ(expected, host_->GetLogs());
 
@@ -391,7 +356,7 @@ TEST_F(MemoryBufferTest, DicomToJsonParsesTheServersText)
   host_->SetAnswer(21, "DICM-bytes", 15);
   host_->ClearCalls();
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            CodeOf(
+            ErrorCodeOf(
                 [&]
                 {
                   buffer.DicomToJson(value, VelkoraPluginDicomToJsonFormat_Full,

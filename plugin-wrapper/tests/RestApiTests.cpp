@@ -1,55 +1,31 @@
 // Tests of the REST and HTTP helpers: found, missing and failing answers.
-#include "ProcessHost.h"
+#include "ErrorCodeOf.h"
+#include "ProcessHostTest.h"
 #include "RestApi.h"
 
 #include <VelkoraException.h>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace VelkoraPlugins;
+using VelkoraPlugins::Testing::ErrorCodeOf;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::ServiceCall;
 
 namespace
 {
-  Velkora::ErrorCode CodeOf(const std::function<void()>& operation)
-  {
-    try
-    {
-      operation();
-      return Velkora::ErrorCode_Success;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
-
-  class RestApiTest : public ::testing::Test
+  class RestApiTest : public Testing::ProcessHostTest
   {
   protected:
-    FakeHost* host_ = nullptr;
-    size_t liveBefore_ = 0;
-
     void SetUp() override
     {
-      host_ = &Testing::GetProcessHost();
-      liveBefore_ = FakeHost::CountLiveAllocations();
+      ProcessHostTest::SetUp();
       host_->SetAnswer(3001, "/found", 0, "{\"Name\":\"web-viewer\"}");
       host_->SetAnswer(3001, "/empty", 0, "");
       host_->SetAnswer(3001, "/gone", 7);
       host_->SetAnswer(3001, "/broken", 9);
       host_->SetAnswer(3001, "/not-json", 0, "<html>");
     }
-
-    void TearDown() override
-    {
-      EXPECT_EQ(liveBefore_, FakeHost::CountLiveAllocations()) << "answer not given back";
-    }
-
-    ServiceCall LastCall() const { return host_->GetCalls().back(); }
   };
 } // namespace
 
@@ -69,9 +45,9 @@ TEST_F(RestApiTest, JsonGetOnFoundEmptyMissingAndFailingResources)
   EXPECT_EQ("previous", untouched.asString());
 
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            CodeOf([&] { RestApiGet(untouched, "/broken", false); }));
+            ErrorCodeOf([&] { RestApiGet(untouched, "/broken", false); }));
   EXPECT_EQ(Velkora::ErrorCode_BadFileFormat,
-            CodeOf([&] { RestApiGet(untouched, "/not-json", false); }));
+            ErrorCodeOf([&] { RestApiGet(untouched, "/not-json", false); }));
 
   host_->SetAnswer(3010, "/found", 0, "[]");
   EXPECT_TRUE(RestApiGet(result, "/found", true));
@@ -91,7 +67,7 @@ TEST_F(RestApiTest, StringGetOnFoundEmptyAndMissingResources)
   EXPECT_FALSE(RestApiGetString(result, "/gone", false));
   EXPECT_EQ("<html>", result);
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            CodeOf([&] { RestApiGetString(result, "/broken", false); }));
+            ErrorCodeOf([&] { RestApiGetString(result, "/broken", false); }));
 }
 
 TEST_F(RestApiTest, GetsWithHeadersUseTheHeadersService)
@@ -155,7 +131,7 @@ TEST_F(RestApiTest, DeletesPassTheUriAsTheRecord)
   EXPECT_EQ(3012, LastCall().service);
   EXPECT_FALSE(RestApiDelete("/instances/b", false));
   EXPECT_EQ(Velkora::ErrorCode_ReadOnly,
-            CodeOf([&] { RestApiDelete("/instances/locked", false); }));
+            ErrorCodeOf([&] { RestApiDelete("/instances/locked", false); }));
 
   host_->SetAnswer(18, "http://peer/r", 0);
   EXPECT_TRUE(HttpDelete("http://peer/r", "user", "pw"));

@@ -1,5 +1,6 @@
 // Tests of the owner of server-allocated texts.
-#include "ProcessHost.h"
+#include "ErrorCodeOf.h"
+#include "ProcessHostTest.h"
 #include "VelkoraString.h"
 
 #include <VelkoraException.h>
@@ -8,9 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 using namespace VelkoraPlugins;
+using VelkoraPlugins::Testing::ErrorCodeOf;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
 
@@ -30,39 +31,7 @@ namespace
     return text;
   }
 
-  Velkora::ErrorCode CodeOf(const std::function<void()>& operation)
-  {
-    try
-    {
-      operation();
-      return Velkora::ErrorCode_Success;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
-
-  class VelkoraStringTest : public ::testing::Test
-  {
-  protected:
-    FakeHost* host_ = nullptr;
-    size_t liveBefore_ = 0;
-    size_t badFreesBefore_ = 0;
-
-    void SetUp() override
-    {
-      host_ = &Testing::GetProcessHost();
-      liveBefore_ = FakeHost::CountLiveAllocations();
-      badFreesBefore_ = FakeHost::CountBadFrees();
-    }
-
-    void TearDown() override
-    {
-      EXPECT_EQ(liveBefore_, FakeHost::CountLiveAllocations()) << "text not given back";
-      EXPECT_EQ(badFreesBefore_, FakeHost::CountBadFrees()) << "text given back twice";
-    }
-  };
+  using VelkoraStringTest = Testing::ProcessHostTest;
 } // namespace
 
 TEST_F(VelkoraStringTest, OwnsItsTextAndFreesItOnce)
@@ -89,8 +58,8 @@ TEST_F(VelkoraStringTest, ToJsonWithoutTextLogsAndRaisesInternalError)
 {
   VelkoraString s;
   Json::Value value;
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, CodeOf([&] { s.ToJson(value); }));
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, CodeOf([&] { s.ToJsonWithoutComments(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { s.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { s.ToJsonWithoutComments(value); }));
   const std::vector<LogEntry> expected = {{3, "Cannot convert an empty memory buffer to JSON"},
                                           {3, "Cannot convert an empty memory buffer to JSON"}};
   EXPECT_EQ(expected, host_->GetLogs());
@@ -104,7 +73,7 @@ TEST_F(VelkoraStringTest, ToJsonOnInvalidTextLogsAndRaisesBadFileFormat)
     host_->ClearCalls();
     VelkoraString s(ServerText(*host_, text));
     Json::Value value;
-    EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, CodeOf([&] { s.ToJson(value); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, ErrorCodeOf([&] { s.ToJson(value); }));
     const std::vector<LogEntry> expected = {{3, "Cannot convert some memory buffer to JSON"}};
     EXPECT_EQ(expected, host_->GetLogs());
   }

@@ -1,5 +1,6 @@
 // Tests of the access functions over the embedded files.
 #include "EmbeddedResources.h"
+#include "ErrorCodeOf.h"
 #include "PluginLibrary.h"
 
 #include <VelkoraException.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace EmbeddedResources;
+using VelkoraPlugins::Testing::ErrorCodeOf;
 
 namespace
 {
@@ -25,19 +27,6 @@ namespace
       {VIEWER_PAGE, KRALE_PLUGIN_WEB_DIR "/index.html"},
       {HALVORIN_LAUNCHER, KRALE_PLUGIN_WEB_DIR "/HalvorinWasmApp.js"},
   };
-
-  Velkora::ErrorCode CodeOf(const std::function<void()>& operation)
-  {
-    try
-    {
-      operation();
-      return Velkora::ErrorCode_Success;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
 } // namespace
 
 TEST(EmbeddedResources, EachFileIsItsSourceByteForByte)
@@ -63,9 +52,12 @@ TEST(EmbeddedResources, UnknownFileIdsAreOutOfRange)
     SCOPED_TRACE(id);
     const FileResourceId bad = static_cast<FileResourceId>(id);
     std::string s;
-    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, CodeOf([&] { GetFileResourceSize(bad); }));
-    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, CodeOf([&] { GetFileResourceBuffer(bad); }));
-    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, CodeOf([&] { GetFileResource(s, bad); }));
+    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+              ErrorCodeOf([&] { GetFileResourceSize(bad); }));
+    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+              ErrorCodeOf([&] { GetFileResourceBuffer(bad); }));
+    EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+              ErrorCodeOf([&] { GetFileResource(s, bad); }));
   }
 }
 
@@ -74,13 +66,13 @@ TEST(EmbeddedResources, ThereIsNoDirectory)
   const DirectoryResourceId any = static_cast<DirectoryResourceId>(0);
   std::string s;
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            CodeOf([&] { GetDirectoryResourceBuffer(any, "/index.html"); }));
+            ErrorCodeOf([&] { GetDirectoryResourceBuffer(any, "/index.html"); }));
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            CodeOf([&] { GetDirectoryResourceSize(any, "/index.html"); }));
+            ErrorCodeOf([&] { GetDirectoryResourceSize(any, "/index.html"); }));
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            CodeOf([&] { GetDirectoryResource(s, any, "/index.html"); }));
+            ErrorCodeOf([&] { GetDirectoryResource(s, any, "/index.html"); }));
 
   std::list<std::string> list = {"stale"};
-  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, CodeOf([&] { ListResources(list, any); }));
+  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, ErrorCodeOf([&] { ListResources(list, any); }));
   EXPECT_TRUE(list.empty()) << "the list is emptied before the failure";
 }
