@@ -3,35 +3,21 @@
 
 #include "Logging.h"
 #include "VelkoraException.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Velkora;
+using Velkora::TestSupport::GetRaisedCode;
 
 namespace
 {
-  // Runs `action` and returns the code of the VelkoraException it raised, or ErrorCode_Success
-  // when it raised nothing. Any other exception fails the test through GoogleTest.
-  ErrorCode GetRaisedCode(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-      return ErrorCode_Success;
-    }
-    catch (VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-  }
 
   // Inputs that no conversion of text may accept, nor crash on.
   std::vector<std::string> GetHostileTexts()
@@ -48,24 +34,13 @@ namespace
   }
 
   // Captures the log lines of the tests that check them; INFO is on while a test runs.
-  class EnumerationsLogTest : public ::testing::Test
+  class EnumerationsLogTest : public TestSupport::LogCaptureTest
   {
   protected:
-    std::stringstream error_;
-    std::stringstream warning_;
-    std::stringstream info_;
-
     void SetUp() override
     {
-      Logging::SetErrorWarnInfoLoggingStreams(error_, warning_, info_);
+      LogCaptureTest::SetUp();
       Logging::EnableInfoLevel(true);
-    }
-
-    void TearDown() override
-    {
-      Logging::EnableInfoLevel(false);
-      // Back to the standard error stream, whatever log file another test left configured.
-      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
     }
   };
 

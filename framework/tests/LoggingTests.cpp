@@ -2,6 +2,7 @@
 // log files and concurrent writers.
 #include "Logging.h"
 #include "VelkoraException.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 using namespace Velkora;
 using namespace Velkora::Logging;
+using Velkora::TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -70,19 +72,6 @@ namespace
     return boost::filesystem::read_symlink("/proc/self/exe").stem().string();
   }
 
-  void ExpectErrorCode(ErrorCode expected, const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-      ADD_FAILURE() << "no exception, expected " << EnumerationToString(expected);
-    }
-    catch (VelkoraException& e)
-    {
-      EXPECT_EQ(expected, e.GetErrorCode());
-    }
-  }
-
   // Counts how often a message operand is evaluated and how often it is formatted.
   struct Probe
   {
@@ -112,33 +101,17 @@ namespace
     void TearDown() override { EnableInfoLevel(false); }
   };
 
-  // Messages go to three string streams, and back to the standard error stream afterwards.
-  class LoggingStandAloneTest : public LoggingLevelsTest
+  // Messages go to three string streams, and back to the standard error stream afterwards;
+  // INFO and TRACE are off at the start and at the end.
+  class LoggingStandAloneTest : public TestSupport::LogCaptureTest
   {
   protected:
-    std::stringstream error_;
-    std::stringstream warning_;
-    std::stringstream info_;
-
     void SetUp() override
     {
-      LoggingLevelsTest::SetUp();
-      Initialize();
-      SetErrorWarnInfoLoggingStreams(error_, warning_, info_);
+      EnableInfoLevel(false);
+      LogCaptureTest::SetUp();
       Probe::evaluations_ = 0;
       Probe::insertions_ = 0;
-    }
-
-    void TearDown() override
-    {
-      Finalize();
-      Initialize();
-      LoggingLevelsTest::TearDown();
-    }
-
-    bool NothingWritten() const
-    {
-      return error_.str().empty() && warning_.str().empty() && info_.str().empty();
     }
   };
 
@@ -204,17 +177,17 @@ TEST(LoggingEnumerationsTest, StringToLogLevelAcceptsOnlyTheExactTexts)
   for (const char* text : {"info", "Info", "ERROR ", " TRACE", "", "WARN", "TRACE\n", "E"})
   {
     SCOPED_TRACE(text);
-    ExpectErrorCode(ErrorCode_InternalError, [&] { StringToLogLevel(text); });
+    EXPECT_EQ(ErrorCode_InternalError, GetRaisedCode([&] { StringToLogLevel(text); }));
   }
-  ExpectErrorCode(ErrorCode_InternalError, [] { StringToLogLevel(nullptr); });
+  EXPECT_EQ(ErrorCode_InternalError, GetRaisedCode([] { StringToLogLevel(nullptr); }));
 }
 
 TEST(LoggingEnumerationsTest, UnknownLevelHasNoText)
 {
-  ExpectErrorCode(ErrorCode_ParameterOutOfRange,
-                  [] { EnumerationToString(static_cast<LogLevel>(4)); });
-  ExpectErrorCode(ErrorCode_ParameterOutOfRange,
-                  [] { EnumerationToString(static_cast<LogLevel>(-1)); });
+  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([] { EnumerationToString(static_cast<LogLevel>(4)); }));
+  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([] { EnumerationToString(static_cast<LogLevel>(-1)); }));
 }
 
 TEST(LoggingEnumerationsTest, CategoryNamesFlagsAndIndices)
@@ -260,13 +233,13 @@ TEST(LoggingEnumerationsTest, UnknownCategoriesHaveNoName)
   for (int value : {0, 3, 128, 256, LogCategory_HTTP | LogCategory_DICOM, -1})
   {
     SCOPED_TRACE(value);
-    ExpectErrorCode(ErrorCode_ParameterOutOfRange,
-                    [&] { GetCategoryName(static_cast<LogCategory>(value)); });
+    EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+              GetRaisedCode([&] { GetCategoryName(static_cast<LogCategory>(value)); }));
   }
   for (unsigned int index : {7u, 8u, 31u, 1000u})
   {
     SCOPED_TRACE(index);
-    ExpectErrorCode(ErrorCode_ParameterOutOfRange, [&] { GetCategoryName(index); });
+    EXPECT_EQ(ErrorCode_ParameterOutOfRange, GetRaisedCode([&] { GetCategoryName(index); }));
   }
 }
 
@@ -803,9 +776,9 @@ TEST_F(LoggingFilesTest, UnopenableTargetFileThrowsAndLosesOutputUntilTheNextTar
   SetTargetFile(good.string());
   LOG(WARNING) << "first";
 
-  ExpectErrorCode(ErrorCode_CannotWriteFile,
-                  [&] { SetTargetFile((directory_ / "missing" / "x.log").string()); });
-  ExpectErrorCode(ErrorCode_CannotWriteFile, [&] { SetTargetFile(directory_.string()); });
+  EXPECT_EQ(ErrorCode_CannotWriteFile,
+            GetRaisedCode([&] { SetTargetFile((directory_ / "missing" / "x.log").string()); }));
+  EXPECT_EQ(ErrorCode_CannotWriteFile, GetRaisedCode([&] { SetTargetFile(directory_.string()); }));
 
   // Lost, and not written through a stream that was closed.
   LOG(ERROR) << "lost";
@@ -844,9 +817,9 @@ TEST_F(LoggingFilesTest, TargetFolderRejectsWhatIsNotADirectory)
   const boost::filesystem::path file = directory_ / "plain-file";
   std::ofstream(file.string()) << "x";
 
-  ExpectErrorCode(ErrorCode_CannotWriteFile,
-                  [&] { SetTargetFolder((directory_ / "missing").string()); });
-  ExpectErrorCode(ErrorCode_CannotWriteFile, [&] { SetTargetFolder(file.string()); });
+  EXPECT_EQ(ErrorCode_CannotWriteFile,
+            GetRaisedCode([&] { SetTargetFolder((directory_ / "missing").string()); }));
+  EXPECT_EQ(ErrorCode_CannotWriteFile, GetRaisedCode([&] { SetTargetFolder(file.string()); }));
   EXPECT_EQ(1u, ListLogFiles().size());
 
   // The streams are untouched.

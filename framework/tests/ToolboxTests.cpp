@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "VelkoraException.h"
 #include "VelkoraFramework.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <sstream>
 
 using namespace Velkora;
+using Velkora::TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -46,38 +48,8 @@ namespace
     return s;
   }
 
-  template <typename F>
-  ErrorCode CodeOfException(F f)
-  {
-    try
-    {
-      f();
-    }
-    catch (const VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-    return ErrorCode_Success;
-  }
-
-  // Routes the stand-alone log to a string for one test, and back to the standard error stream.
-  class ToolboxLogCapture : public ::testing::Test
-  {
-  protected:
-    std::stringstream log_;
-
-    void SetUp() override
-    {
-      Logging::Initialize();
-      Logging::SetErrorWarnInfoLoggingStreams(log_, log_, log_);
-    }
-
-    void TearDown() override
-    {
-      Logging::EnableInfoLevel(false);
-      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
-    }
-  };
+  // The timer and the framework's start write to the log.
+  using ToolboxLogCapture = TestSupport::LogCaptureTest;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -417,7 +389,7 @@ TEST(ToolboxSubstituteVariables, EmptyNameIsAnError)
   for (const char* source : {"${}", "x${}y", "${A}${}", "${:-default}", "${:-'x'}"})
   {
     EXPECT_EQ(ErrorCode_InternalError,
-              CodeOfException([&]() { Toolbox::SubstituteVariables(source, dictionary); }))
+              GetRaisedCode([&]() { Toolbox::SubstituteVariables(source, dictionary); }))
         << source;
   }
 }
@@ -575,7 +547,7 @@ TEST(ToolboxSplitUriComponents, Invalid)
   {
     std::vector<std::string> components = {"stale"};
     EXPECT_EQ(ErrorCode_UriSyntax,
-              CodeOfException([&]() { Toolbox::SplitUriComponents(components, uri); }))
+              GetRaisedCode([&]() { Toolbox::SplitUriComponents(components, uri); }))
         << "[" << uri << "]";
     EXPECT_TRUE(components.empty() || components.front() != "stale") << "not cleared: " << uri;
   }
@@ -596,7 +568,7 @@ TEST(ToolboxSplitUriComponents, HugeUri)
 
   uri += "//x";
   EXPECT_EQ(ErrorCode_UriSyntax,
-            CodeOfException([&]() { Toolbox::SplitUriComponents(components, uri); }));
+            GetRaisedCode([&]() { Toolbox::SplitUriComponents(components, uri); }));
 }
 
 TEST(ToolboxTruncateUri, Table)
@@ -809,9 +781,9 @@ TEST(ToolboxHasField, Table)
   EXPECT_FALSE(HasField(json, "", Json::stringValue));
 
   EXPECT_EQ(ErrorCode_BadParameterType,
-            CodeOfException([&]() { HasField(json, "s", Json::intValue); }));
+            GetRaisedCode([&]() { HasField(json, "s", Json::intValue); }));
   EXPECT_EQ(ErrorCode_BadParameterType,
-            CodeOfException([&]() { HasField(json, "i", Json::stringValue); }));
+            GetRaisedCode([&]() { HasField(json, "i", Json::stringValue); }));
 
   for (const Json::Value& notObject :
        {Json::Value(), Json::Value(3), Json::Value("s"), Json::Value(Json::arrayValue)})
@@ -886,7 +858,7 @@ TEST(ToolboxGetJsonFields, Errors)
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
   {
-    EXPECT_EQ(cases[i].expected, CodeOfException(cases[i].call)) << "case " << i;
+    EXPECT_EQ(cases[i].expected, GetRaisedCode(cases[i].call)) << "case " << i;
   }
 }
 
@@ -1157,16 +1129,16 @@ TEST(ToolboxSimplifyDicomAsJson, Errors)
     ASSERT_TRUE(Toolbox::ReadJson(source, c.source)) << c.source;
     Json::Value target = "untouched";
     EXPECT_EQ(c.expected,
-              CodeOfException([&]() { Toolbox::SimplifyDicomAsJson(target, source, c.format); }))
+              GetRaisedCode([&]() { Toolbox::SimplifyDicomAsJson(target, source, c.format); }))
         << c.source;
   }
 
   Json::Value target;
+  EXPECT_EQ(
+      ErrorCode_ParameterOutOfRange,
+      GetRaisedCode([&]() { Toolbox::SimplifyDicomAsJson(target, full, DicomToJsonFormat_Full); }));
   EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOfException(
-                [&]() { Toolbox::SimplifyDicomAsJson(target, full, DicomToJsonFormat_Full); }));
-  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOfException(
+            GetRaisedCode(
                 [&]() {
                   Toolbox::SimplifyDicomAsJson(target, full, static_cast<DicomToJsonFormat>(42));
                 }));
@@ -1313,7 +1285,8 @@ TEST_F(ToolboxLogCapture, ElapsedTimeLoggerLogsOnceOnDestruction)
   {
     Toolbox::ElapsedTimeLogger timer("loading slices");
   }
-  const std::string log = log_.str();
+  EXPECT_EQ("", error_.str() + info_.str());
+  const std::string log = warning_.str();
   EXPECT_EQ(1u, CountOccurrences(log, "ELAPSED TIMER: loading slices ("));
   EXPECT_EQ(1u, CountOccurrences(log, " us)"));
   EXPECT_EQ('W', log[0]); // WARNING, so that it shows even with INFO off
@@ -1329,19 +1302,19 @@ TEST_F(ToolboxLogCapture, ElapsedTimeLoggerStopAndLogIsNotRepeated)
     timer.Restart();
     timer.StopAndLog();
   }
-  EXPECT_EQ(1u, CountOccurrences(log_.str(), "ELAPSED TIMER: phase ("));
+  EXPECT_EQ(1u, CountOccurrences(GetAllLogs(), "ELAPSED TIMER: phase ("));
 }
 
 TEST_F(ToolboxLogCapture, InitializeOpenSslOnlySaysItIsDisabled)
 {
   Toolbox::InitializeOpenSsl();
-  EXPECT_EQ("", log_.str()); // INFO is off
+  EXPECT_TRUE(NothingWritten()); // INFO is off
 
   Logging::EnableInfoLevel(true);
   Toolbox::InitializeOpenSsl();
   Toolbox::FinalizeOpenSsl();
-  EXPECT_EQ(1u, CountOccurrences(log_.str(), "OpenSSL is disabled\n"));
-  EXPECT_EQ('I', log_.str()[0]);
+  EXPECT_EQ(1u, CountOccurrences(GetAllLogs(), "OpenSSL is disabled\n"));
+  EXPECT_EQ('I', GetAllLogs()[0]);
 }
 
 TEST(ToolboxFramework, InitializeThenFinalize)

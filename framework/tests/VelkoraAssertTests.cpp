@@ -1,11 +1,11 @@
 // Tests of the assertion and internal-check macros.
 #include "VelkoraAssert.h"
 
+#include "support/FrameworkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,21 +13,8 @@ using namespace Velkora;
 
 namespace
 {
-  class VelkoraAssertTest : public ::testing::Test
-  {
-  protected:
-    std::stringstream error_;
-    std::stringstream warning_;
-    std::stringstream info_;
-
-    void SetUp() override { Logging::SetErrorWarnInfoLoggingStreams(error_, warning_, info_); }
-
-    void TearDown() override
-    {
-      // Back to the standard error stream, whatever log file another test left configured.
-      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
-    }
-  };
+  // The failed checks write their entry to the log.
+  using VelkoraAssertTest = TestSupport::LogCaptureTest;
 
   // Stands for any class whose operations check their preconditions.
   class SliceSorter

@@ -1,12 +1,10 @@
 // Tests of VelkoraException: status, details, copy semantics and its own log entry.
 #include "VelkoraException.h"
 
-#include "Logging.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 
 using namespace Velkora;
@@ -14,23 +12,7 @@ using namespace Velkora;
 namespace
 {
   // Captures what the exceptions write to the log.
-  class VelkoraExceptionTest : public ::testing::Test
-  {
-  protected:
-    std::stringstream error_;
-    std::stringstream warning_;
-    std::stringstream info_;
-
-    void SetUp() override { Logging::SetErrorWarnInfoLoggingStreams(error_, warning_, info_); }
-
-    void TearDown() override
-    {
-      // Back to the standard error stream, whatever log file another test left configured.
-      Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
-    }
-
-    std::string GetAllLogs() const { return error_.str() + warning_.str() + info_.str(); }
-  };
+  using VelkoraExceptionTest = TestSupport::LogCaptureTest;
 } // namespace
 
 TEST_F(VelkoraExceptionTest, ConstructorsWithoutDetails)
