@@ -17,6 +17,7 @@
 #include <future>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -726,6 +727,45 @@ TEST_F(LoggingStandAloneTest, MessagesAfterFinalizeOnlyWarnOnStandardError)
   const std::string back = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(IsLogLine(back.substr(0, back.size() - 1), "W", "back") && back.back() == '\n')
       << back;
+}
+
+namespace
+{
+  // Refuses every byte, so that a stream over it fails on its first write.
+  class RefusingBuffer : public std::streambuf
+  {
+  protected:
+    int overflow(int) override { return traits_type::eof(); }
+  };
+} // namespace
+
+TEST_F(LoggingStandAloneTest, APrefixThatCannotBeWrittenGivesThePlaceholderOnTheErrorStream)
+{
+  RefusingBuffer buffer;
+  std::ostream refusing(&buffer);
+  refusing.exceptions(std::ios::badbit);
+  SetErrorWarnInfoLoggingStreams(error_, refusing, info_);
+
+  EXPECT_NO_THROW(LOG(WARNING) << "kept");
+  EXPECT_EQ("E???? ??:??:??.?????? ] kept\n", error_.str());
+  EXPECT_EQ("", info_.str());
+}
+
+TEST_F(LoggingStandAloneTest, AnErrorStreamThatRefusesEverythingLosesTheMessageOnly)
+{
+  RefusingBuffer buffer;
+  std::ostream refusing(&buffer);
+  refusing.exceptions(std::ios::badbit);
+  SetErrorWarnInfoLoggingStreams(refusing, refusing, refusing);
+
+  EXPECT_NO_THROW(LOG(ERROR) << "lost");
+  EXPECT_NO_THROW(LOG(WARNING) << "lost");
+
+  // The lock was given back: replacing the streams and logging again work.
+  SetErrorWarnInfoLoggingStreams(error_, warning_, info_);
+  LOG(ERROR) << "after";
+  EXPECT_TRUE(IsLogLine(error_.str().substr(0, error_.str().size() - 1), "E", "after"))
+      << error_.str();
 }
 
 TEST_F(LoggingStandAloneTest, InitializeKeepsTheCurrentStreams)

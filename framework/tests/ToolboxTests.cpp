@@ -12,12 +12,14 @@
 #include <boost/regex.hpp>
 #include <json/json.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 using namespace Velkora;
 using Velkora::TestSupport::GetRaisedCode;
@@ -1305,6 +1307,41 @@ TEST_F(ToolboxLogCapture, ElapsedTimeLoggerStopAndLogIsNotRepeated)
   EXPECT_EQ(1u, CountOccurrences(GetAllLogs(), "ELAPSED TIMER: phase ("));
 }
 
+namespace
+{
+  // The microseconds of the one "ELAPSED TIMER" entry of `log`, or -1 without exactly one.
+  long long GetLoggedMicroseconds(const std::string& log, const std::string& message)
+  {
+    const boost::regex entry("ELAPSED TIMER: " + message + " \\(([0-9]+) us\\)\n");
+    boost::smatch match;
+    if (CountOccurrences(log, "ELAPSED TIMER: " + message + " (") != 1 ||
+        !boost::regex_search(log, match, entry))
+    {
+      return -1;
+    }
+    return std::stoll(match[1]);
+  }
+} // namespace
+
+TEST_F(ToolboxLogCapture, ElapsedTimeLoggerCountsFromTheLastRestart)
+{
+  const std::chrono::milliseconds pause(300);
+  {
+    Toolbox::ElapsedTimeLogger whole("whole");
+    Toolbox::ElapsedTimeLogger restarted("restarted");
+    std::this_thread::sleep_for(pause);
+    restarted.Restart();
+    restarted.StopAndLog();
+  }
+
+  const std::string log = GetAllLogs();
+  const long long whole = GetLoggedMicroseconds(log, "whole");
+  const long long restarted = GetLoggedMicroseconds(log, "restarted");
+  EXPECT_GE(whole, 300000) << log;
+  EXPECT_GE(restarted, 0) << log;
+  EXPECT_LT(restarted, 300000) << log;
+}
+
 TEST_F(ToolboxLogCapture, InitializeOpenSslOnlySaysItIsDisabled)
 {
   Toolbox::InitializeOpenSsl();
@@ -1315,6 +1352,21 @@ TEST_F(ToolboxLogCapture, InitializeOpenSslOnlySaysItIsDisabled)
   Toolbox::FinalizeOpenSsl();
   EXPECT_EQ(1u, CountOccurrences(GetAllLogs(), "OpenSSL is disabled\n"));
   EXPECT_EQ('I', GetAllLogs()[0]);
+}
+
+TEST_F(ToolboxLogCapture, InitializeFrameworkStartsTheLogBeforeTheToolboxReports)
+{
+  FinalizeFramework();
+  Logging::EnableInfoLevel(true);
+
+  testing::internal::CaptureStderr();
+  InitializeFramework("", false);
+  const std::string output = testing::internal::GetCapturedStderr();
+
+  // Started the other way round, the toolbox's message would meet a finalized log.
+  EXPECT_EQ(std::string::npos, output.find("Trying to log a message after the finalization"));
+  EXPECT_EQ('I', output[0]) << output;
+  EXPECT_EQ(1u, CountOccurrences(output, "] OpenSSL is disabled\n")) << output;
 }
 
 TEST(ToolboxFramework, InitializeThenFinalize)
