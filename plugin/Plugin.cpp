@@ -118,11 +118,8 @@ namespace
     const char* version = (context->serverVersion == nullptr ? "" : context->serverVersion);
     if (!IsServerVersionSupported(version))
     {
-      char minimal[64];
-      snprintf(minimal, sizeof(minimal), "%d.%d.%d", MINIMAL_MAJOR, MINIMAL_MINOR,
-               MINIMAL_REVISION);
-      LOG(ERROR) << "Your version of Velkora (" << version << ") must be above " << minimal
-                 << " to run this plugin";
+      LOG(ERROR) << "Your version of Velkora (" << version << ") must be above " << MINIMAL_MAJOR
+                 << "." << MINIMAL_MINOR << "." << MINIMAL_REVISION << " to run this plugin";
       return -1;
     }
 
