@@ -89,7 +89,6 @@ namespace Velkora
 
         LoggingStreamsContext() : error_(&std::cerr), warning_(&std::cerr), info_(&std::cerr) {}
 
-        // Also after a failed open, so that no stream is left pointing at the closed file.
         void ReplaceFile(std::unique_ptr<std::ofstream> file)
         {
           file_ = std::move(file);
@@ -213,6 +212,34 @@ namespace Velkora
                  now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
                  static_cast<int>(getpid()));
         return buffer;
+      }
+
+      std::ostream* GetLevelStream(const LoggingStreamsContext& context, LogLevel level)
+      {
+        switch (level)
+        {
+        case LogLevel_ERROR:
+          return context.error_;
+        case LogLevel_WARNING:
+          return context.warning_;
+        default:
+          // TRACE shares the info stream.
+          return context.info_;
+        }
+      }
+
+      // Opens `path` for appending and points every stream of `context` at it. The streams follow
+      // the new file even when it failed to open, so that none is left on the closed one: output
+      // is then lost until the next successful call or Reset().
+      void OpenLogFile(LoggingStreamsContext& context, const std::string& path)
+      {
+        context.ReplaceFile(std::unique_ptr<std::ofstream>(new std::ofstream(path, std::ios::app)));
+        if (!context.file_->is_open())
+        {
+          // Not logged: the caller holds the logging lock.
+          throw VelkoraException(ErrorCode_CannotWriteFile, "Cannot open the log file: " + path,
+                                 false);
+        }
       }
 
       int32_t GetLogService(LogLevel level)
@@ -550,13 +577,7 @@ namespace Velkora
         return;
       }
 
-      context->ReplaceFile(std::unique_ptr<std::ofstream>(new std::ofstream(path, std::ios::app)));
-      if (!context->file_->is_open())
-      {
-        // Not logged: this thread holds the logging lock.
-        throw VelkoraException(ErrorCode_CannotWriteFile, "Cannot open the log file: " + path,
-                               false);
-      }
+      OpenLogFile(*context, path);
 
       context->targetFile_ = path;
       context->targetFolder_.clear();
@@ -600,13 +621,7 @@ namespace Velkora
 
       // Appending rather than truncating: a second opening within the same second (Reset() after
       // a rotation, say) lands on the same name and must not wipe what was written.
-      context->ReplaceFile(
-          std::unique_ptr<std::ofstream>(new std::ofstream(logFile.string(), std::ios::app)));
-      if (!context->file_->is_open())
-      {
-        throw VelkoraException(ErrorCode_CannotWriteFile,
-                               "Cannot open the log file: " + logFile.string(), false);
-      }
+      OpenLogFile(*context, logFile.string());
 
       context->targetFile_.clear();
       context->targetFolder_ = path;
@@ -665,18 +680,7 @@ namespace Velkora
       }
       else
       {
-        switch (level_)
-        {
-        case LogLevel_ERROR:
-          stream_ = context->error_;
-          break;
-        case LogLevel_WARNING:
-          stream_ = context->warning_;
-          break;
-        default:
-          stream_ = context->info_;
-          break;
-        }
+        stream_ = GetLevelStream(*context, level_);
 
         try
         {

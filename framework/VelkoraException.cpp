@@ -1,3 +1,4 @@
+// The one exception class of the system, and the ERROR entry it writes when asked to.
 #include "VelkoraException.h"
 
 #include "Logging.h"
