@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 using namespace VelkoraKrale;
 
@@ -236,6 +238,55 @@ TEST_F(MessagingTest, RegistrationFromAConstructorIsRefused)
                  "is not created as a shared pointer",
                  e.GetDetails());
   }
+}
+
+TEST_F(MessagingTest, InvokeChecksTheObserverAndTheMessageType)
+{
+  Emitter emitter;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  Callable<Recorder, PingMessage> callable(recorder, &Recorder::OnPing);
+  EXPECT_EQ(PingMessage::GetStaticTypeKey(), callable.GetMessageType());
+  EXPECT_EQ(recorder, callable.GetTarget().lock());
+
+  callable.Invoke(PingMessage(emitter));
+  EXPECT_EQ(1, recorder->pings);
+  EXPECT_THROW(callable.Invoke(PongMessage(emitter)), std::bad_cast);
+
+  recorder.reset();
+  EXPECT_THROW(callable.Invoke(PingMessage(emitter)), std::bad_weak_ptr);
+}
+
+TEST_F(MessagingTest, TheObservableDeletesItsCallables)
+{
+  // Counts its own destructions, whatever its observer became.
+  class CountedCallable : public Callable<Recorder, PingMessage>
+  {
+  private:
+    int& deleted_;
+
+  public:
+    CountedCallable(const std::shared_ptr<Recorder>& recorder, int& deleted)
+        : Callable(recorder, &Recorder::OnPing), deleted_(deleted)
+    {
+    }
+
+    ~CountedCallable() override { deleted_++; }
+  };
+
+  int deleted = 0;
+  std::shared_ptr<Recorder> alive = std::make_shared<Recorder>();
+  {
+    Emitter emitter;
+    std::shared_ptr<Recorder> gone = std::make_shared<Recorder>();
+    emitter.AddCallable(new CountedCallable(alive, deleted));
+    emitter.AddCallable(new CountedCallable(alive, deleted));
+    emitter.AddCallable(new CountedCallable(gone, deleted));
+    gone.reset();
+    emitter.Broadcast(PingMessage(emitter));
+    EXPECT_EQ(2, alive->pings);
+    EXPECT_EQ(0, deleted);
+  }
+  EXPECT_EQ(3, deleted);
 }
 
 TEST_F(MessagingTest, NullCallableIsRefused)

@@ -26,13 +26,3 @@ public:                                                                         
   {                                                                                                \
     return GetStaticTypeKey();                                                                     \
   }
-
-// Declares a message without content that only names its origin.
-#define KRALE_DECLARE_ORIGIN_MESSAGE(FILE, LINE, NAME, ORIGIN)                                     \
-  class NAME : public ::VelkoraKrale::OriginMessage<ORIGIN>                                        \
-  {                                                                                                \
-    KRALE_MESSAGE(FILE, LINE);                                                                     \
-                                                                                                   \
-  public:                                                                                          \
-    explicit NAME(const ORIGIN& origin) : OriginMessage(origin) {}                                 \
-  };

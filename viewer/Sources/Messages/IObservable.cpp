@@ -1,3 +1,4 @@
+// Registration and delivery of messages: the rules every emitter of the viewer follows.
 #include "IObservable.h"
 
 #include "../KraleException.h"
@@ -6,6 +7,7 @@
 #include <VelkoraException.h>
 
 #include <exception>
+#include <memory>
 
 namespace VelkoraKrale
 {
@@ -27,7 +29,11 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_NullPointer);
     }
 
+    // Ownership is taken at once: should the map or the set fail to grow, the callable is
+    // deleted here rather than left to nobody.
+    std::unique_ptr<ICallable> owned(callable);
     callables_[callable->GetMessageType()].insert(callable);
+    owned.release();
   }
 
   // A failing handler must neither stop the others nor reach the emitter.

@@ -34,7 +34,9 @@ namespace VelkoraKrale
     template <typename TMessage>
     void Subscribe(IObservable& observable, void (TObserver::*method)(const TMessage&))
     {
-      observable.AddCallable(new Callable<TObserver, TMessage>(SharedSelf(), method));
+      // Before the allocation, so that a refusal leaves nothing to free.
+      const std::shared_ptr<IObserver> self = SharedSelf();
+      observable.AddCallable(new Callable<TObserver, TMessage>(self, method));
     }
   };
 } // namespace VelkoraKrale
