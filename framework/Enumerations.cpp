@@ -2,6 +2,7 @@
 #include "Enumerations.h"
 
 #include "Logging.h"
+#include "Toolbox.h"
 #include "VelkoraException.h"
 
 #include <mutex>
@@ -68,40 +69,12 @@ namespace Velkora
       return value;
     }
 
-    // Character classes of the "C" locale, whatever the process locale is.
-    bool IsAsciiBlank(char c)
-    {
-      return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
-
+    // Byte-wise, with the letters of the "C" locale only, as every text of the framework.
     std::string ToUpperAscii(const std::string& source)
     {
-      std::string result(source);
-      for (char& c : result)
-      {
-        if (c >= 'a' && c <= 'z')
-        {
-          c = static_cast<char>(c - 'a' + 'A');
-        }
-      }
+      std::string result;
+      Toolbox::ToUpperCase(result, source);
       return result;
-    }
-
-    std::string StripBlanks(const std::string& source)
-    {
-      size_t first = 0;
-      while (first < source.size() && IsAsciiBlank(source[first]))
-      {
-        first++;
-      }
-
-      size_t last = source.size();
-      while (last > first && IsAsciiBlank(source[last - 1]))
-      {
-        last--;
-      }
-
-      return source.substr(first, last - first);
     }
 
     void ReplaceAll(std::string& target, const std::string& pattern, const std::string& by)
@@ -1236,7 +1209,7 @@ namespace Velkora
       return false;
     }
 
-    std::string normalized = ToUpperAscii(StripBlanks(specificCharacterSet));
+    std::string normalized = ToUpperAscii(Toolbox::StripSpaces(specificCharacterSet));
     ReplaceAll(normalized, "ISO_IR_", "ISO_IR ");
     ReplaceAll(normalized, "ISO_2022_IR_", "ISO 2022 IR ");
 
