@@ -1,6 +1,8 @@
 // Reads DICOM files and buffers with DCMTK, with text values turned into UTF-8 for JSON answers.
 #include "DicomFileLoader.h"
 
+#include "SequenceDepthScanner.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -14,6 +16,12 @@
 
 namespace KraleDevServer
 {
+  std::string DicomFileLoader::DescribeTooDeep()
+  {
+    return "its sequences nest deeper than " + std::to_string(SequenceDepthScanner::MAX_DEPTH) +
+           " levels";
+  }
+
   void DicomFileLoader::RegisterCodecs()
   {
     static std::once_flag once;
@@ -33,6 +41,13 @@ namespace KraleDevServer
   DicomFileLoader::LoadFile(std::string& error, const std::string& path, bool stopBeforePixelData)
   {
     error.clear();
+    unsigned int depth = 0;
+    if (SequenceDepthScanner::MeasureFile(depth, path) && depth > SequenceDepthScanner::MAX_DEPTH)
+    {
+      error = DescribeTooDeep();
+      return nullptr;
+    }
+
     std::unique_ptr<DcmFileFormat> file(new DcmFileFormat);
     const OFCondition status =
         stopBeforePixelData
@@ -60,6 +75,11 @@ namespace KraleDevServer
     if (!HasDicomPreamble(bytes))
     {
       error = "not a DICOM file (no \"DICM\" after the 128-byte preamble)";
+      return nullptr;
+    }
+    if (SequenceDepthScanner::Measure(bytes) > SequenceDepthScanner::MAX_DEPTH)
+    {
+      error = DescribeTooDeep();
       return nullptr;
     }
 

@@ -16,11 +16,13 @@ namespace KraleDevServer
     static void RegisterCodecs();
 
     // Loads a whole file, or only the attributes before the pixel data (indexing). Null on failure,
-    // with the reason in `error`.
+    // with the reason in `error`; also, without parsing it, for a file whose sequences nest too
+    // deeply for DCMTK's recursive parser (see SequenceDepthScanner).
     static std::unique_ptr<DcmFileFormat> LoadFile(std::string& error, const std::string& path,
                                                    bool stopBeforePixelData);
 
-    // Parses a DICOM file held in memory (an upload). Null on failure, with the reason in `error`.
+    // Parses a DICOM file held in memory (an upload). Null on failure, with the reason in `error`,
+    // as for LoadFile.
     static std::unique_ptr<DcmFileFormat> LoadBuffer(std::string& error, const std::string& bytes);
 
     // Whether the bytes start like a DICOM file: 128 bytes of preamble, then "DICM".
@@ -30,5 +32,8 @@ namespace KraleDevServer
     // Best effort: a data set that cannot be converted keeps its bytes (the JSON writer then
     // repairs what is not UTF-8).
     static void ConvertToUtf8(DcmFileFormat& file);
+
+    // The reason given for a file refused because its sequences nest too deeply.
+    static std::string DescribeTooDeep();
   };
 } // namespace KraleDevServer

@@ -27,7 +27,12 @@ namespace KraleDevServer
     std::string error;
     std::unique_ptr<DcmFileFormat> file = DicomFileLoader::LoadFile(error, path, true);
     if (!file)
+    {
+      // Files that are not DICOM at all (notes, scripts) are skipped silently.
+      if (error == DicomFileLoader::DescribeTooDeep())
+        SERVER_LOG(Warning) << "Skipping " << path << ": " << error;
       return false;
+    }
 
     InstanceSummary summary;
     if (!InstanceSummary::Extract(summary, error, *file))

@@ -459,6 +459,34 @@ TEST_F(DevServerTest, UploadStoresUnderTheIdentifier)
   GetJson("/instances/" + id, 404);
 }
 
+TEST_F(DevServerTest, DeeplyNestedFilesAreRefusedWithoutParsing)
+{
+  // A few megabytes that DCMTK's recursive parser would follow until the thread's stack ends.
+  const std::string attack = TestDicomFactory::CreateNestingAttack(200000);
+  httplib::Result refused = client_->Post("/instances", attack, "application/dicom");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(400, refused->status);
+  EXPECT_NE(std::string::npos, refused->body.find("nest deeper than 64 levels")) << refused->body;
+  EXPECT_EQ(5u, GetJson("/instances").size()); // still serving
+
+  // The same shape, shallow, is a valid instance.
+  const std::string shallow = TestDicomFactory::CreateNestingAttack(3);
+  httplib::Result accepted = client_->Post("/instances", shallow, "application/dicom");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(200, accepted->status) << accepted->body;
+  const std::string id = ParseJson(accepted->body)["ID"].asString();
+  EXPECT_EQ("Sequence", GetJson("/instances/" + id + "/tags")["0008,1115"]["Type"].asString());
+  client_->Delete(("/instances/" + id).c_str());
+
+  // The same file in the folder is skipped when the folder is indexed.
+  const std::string path = *folder_ + "/nested/deep.dcm";
+  std::ofstream(path, std::ios::binary) << attack;
+  Start(true);
+  std::filesystem::remove(path);
+  EXPECT_EQ(5u, server_->GetIndex().GetCount(ResourceLevel_Instance));
+  EXPECT_TRUE(log_.HasPart("server", "deep.dcm: its sequences nest deeper than 64 levels"));
+}
+
 TEST_F(DevServerTest, IdentifiersAreStableAcrossRestarts)
 {
   const Json::Value before = GetJson("/instances");

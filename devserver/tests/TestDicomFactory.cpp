@@ -110,6 +110,55 @@ namespace KraleDevServer
     return file;
   }
 
+  std::string TestDicomFactory::WithMetaHeader(const std::string& syntax,
+                                               const std::string& dataset)
+  {
+    std::string value = syntax;
+    if (value.size() % 2 != 0)
+      value.push_back('\0');
+    std::string element("\x02\x00\x10\x00UI", 6);
+    element.push_back(static_cast<char>(value.size()));
+    element.push_back('\0');
+    element += value;
+    std::string group("\x02\x00\x00\x00UL\x04\x00", 8);
+    const uint32_t length = static_cast<uint32_t>(element.size());
+    group.append(reinterpret_cast<const char*>(&length), 4);
+    return std::string(128, '\0') + "DICM" + group + element + dataset;
+  }
+
+  std::string TestDicomFactory::CreateNestingAttack(unsigned int levels)
+  {
+    // Elements in explicit VR little endian: tag, VR, 16-bit length, even value.
+    auto text = [](uint16_t group, uint16_t element, const std::string& value)
+    {
+      std::string padded = value + (value.size() % 2 != 0 ? std::string(1, '\0') : "");
+      std::string bytes(8, '\0');
+      bytes[0] = static_cast<char>(group & 0xff);
+      bytes[1] = static_cast<char>(group >> 8);
+      bytes[2] = static_cast<char>(element & 0xff);
+      bytes[3] = static_cast<char>(element >> 8);
+      bytes[4] = 'U';
+      bytes[5] = 'I';
+      bytes[6] = static_cast<char>(padded.size());
+      return bytes + padded;
+    };
+    const std::string open("\x08\x00\x15\x11SQ\x00\x00\xff\xff\xff\xff"
+                           "\xfe\xff\x00\xe0\xff\xff\xff\xff",
+                           20);
+    const std::string close("\xfe\xff\x0d\xe0\x00\x00\x00\x00"
+                            "\xfe\xff\xdd\xe0\x00\x00\x00\x00",
+                            16);
+    std::string dataset = text(0x0008, 0x0016, UID_SecondaryCaptureImageStorage) +
+                          text(0x0008, 0x0018, "1.2.826.0.1.3680043.8.498.99.1");
+    for (unsigned int i = 0; i < levels; i++)
+      dataset += open;
+    for (unsigned int i = 0; i < levels; i++)
+      dataset += close;
+    dataset += text(0x0020, 0x000d, "1.2.826.0.1.3680043.8.498.99") +
+               text(0x0020, 0x000e, "1.2.826.0.1.3680043.8.498.99.2");
+    return WithMetaHeader(UID_LittleEndianExplicitTransferSyntax, dataset);
+  }
+
   std::string TestDicomFactory::ToBytes(DcmFileFormat& file)
   {
     file.validateMetaInfo(EXS_LittleEndianExplicit);

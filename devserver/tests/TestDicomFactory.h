@@ -42,6 +42,13 @@ namespace KraleDevServer
                                                              const std::string& referencedSop,
                                                              unsigned int points);
 
+    // A Part 10 header in explicit VR little endian naming `syntax`, then `dataset` as it stands.
+    static std::string WithMetaHeader(const std::string& syntax, const std::string& dataset);
+
+    // An instance whose Referenced Series Sequence nests `levels` times (sequences and items of
+    // undefined length, some 20 bytes a level): the shape of an attack on a recursive parser.
+    static std::string CreateNestingAttack(unsigned int levels);
+
     // The file's bytes, as a Part 10 file.
     static std::string ToBytes(DcmFileFormat& file);
 
