@@ -1,4 +1,5 @@
-// The DICOM folder: indexes its files at start, stores uploads in it, deletes what the index drops.
+// The DICOM folder: indexes its files at start, stores uploads in it, moves what the index drops
+// into its trash.
 #include "DicomStore.h"
 
 #include "DicomFileLoader.h"
@@ -17,6 +18,8 @@
 
 namespace KraleDevServer
 {
+  const char* const DicomStore::TRASH_FOLDER = ".deleted";
+
   DicomStore::DicomStore(DicomIndex& index, const std::string& folder)
       : index_(index), folder_(folder)
   {
@@ -69,6 +72,11 @@ namespace KraleDevServer
     {
       if (error)
         break;
+      if (it.depth() == 0 && it->path().filename() == TRASH_FOLDER)
+      {
+        it.disable_recursion_pending();
+        continue;
+      }
       std::error_code statusError;
       if (it->is_regular_file(statusError))
         files.push_back(it->path());
@@ -159,12 +167,32 @@ namespace KraleDevServer
         return false;
     }
     for (const std::string& path : files)
-    {
-      if (::unlink(path.c_str()) != 0)
-        SERVER_LOG(Warning) << "Cannot delete " << path << ": " << std::strerror(errno);
-    }
+      MoveToTrash(path);
     SERVER_LOG(Info) << "Deleted " << DicomResource::LevelName(level) << " " << id << " ("
-                     << files.size() << " files)";
+                     << files.size() << " files moved to " << TRASH_FOLDER << ")";
     return true;
+  }
+
+  void DicomStore::MoveToTrash(const std::string& path)
+  {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root = fs::path(folder_);
+    fs::path relative = fs::path(path).lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..")
+      relative = fs::path(path).filename(); // cannot happen: every indexed file is below the root
+
+    const fs::path trash = root / TRASH_FOLDER;
+    fs::path target = trash / relative;
+    for (int attempt = 1; fs::exists(fs::symlink_status(target, error)) && attempt < 1000;
+         attempt++)
+      target = trash / relative.parent_path() /
+               (relative.filename().string() + "-" + std::to_string(attempt));
+
+    fs::create_directories(target.parent_path(), error);
+    if (error || ::rename(path.c_str(), target.c_str()) != 0)
+      SERVER_LOG(Warning) << "Cannot move " << path << " to " << target.string() << ": "
+                          << (error ? error.message() : std::strerror(errno))
+                          << " (it is out of the index until the next start)";
   }
 } // namespace KraleDevServer

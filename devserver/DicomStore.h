@@ -1,4 +1,5 @@
-// The DICOM folder: indexes its files at start, stores uploads in it, deletes what the index drops.
+// The DICOM folder: indexes its files at start, stores uploads in it, moves what the index drops
+// into its trash.
 #pragma once
 
 #include "DicomIndex.h"
@@ -28,14 +29,20 @@ namespace KraleDevServer
     // Throws HttpError 400 for bytes that are not a usable DICOM file, 500 when writing fails.
     StoreResult Store(InstanceSummary& summary, const std::string& bytes);
 
-    // Removes a resource and deletes the files of its instances. False for an unknown resource.
+    // Removes a resource from the index and moves the files of its instances into the folder's
+    // TRASH_FOLDER, keeping their paths below the DICOM folder: the folder is the user's own, and
+    // one click in the explorer must not destroy files that may exist nowhere else. The trash is
+    // never indexed, so the resource stays gone after a restart. False for an unknown resource.
     bool Delete(ResourceLevel level, const std::string& id);
+
+    static const char* const TRASH_FOLDER; // ".deleted"
 
     const std::string& GetFolder() const { return folder_; }
 
   private:
     bool IndexFile(const std::string& path, uint64_t size);
     std::string WriteNewFile(const std::string& instanceId, const std::string& bytes);
+    void MoveToTrash(const std::string& path);
 
     DicomIndex& index_;
     std::string folder_;

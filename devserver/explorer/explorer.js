@@ -182,7 +182,8 @@
   $(document).on('click', '#series-delete', function(event) {
     event.preventDefault();
     var uuid = CurrentUuid('series');
-    if (!uuid || !window.confirm('Delete this series and its files from the DICOM folder?')) {
+    if (!uuid || !window.confirm('Delete this series? Its files are moved into the folder ' +
+                                   '".deleted" of the DICOM folder.')) {
       return;
     }
     $.ajax({

@@ -452,11 +452,47 @@ TEST_F(DevServerTest, UploadStoresUnderTheIdentifier)
   EXPECT_EQ(400, client_->Post("/instances", "not DICOM at all", "application/dicom")->status);
   EXPECT_EQ(400, client_->Post("/instances", "", "application/dicom")->status);
 
-  // Deleting takes the file away again (and keeps the folder as the other tests expect it).
+  // Deleting takes the file away again (and keeps the folder as the other tests expect it); a
+  // second deletion of a file of the same name does not overwrite the first one in the trash.
   const Json::Value removed = ParseJson(client_->Delete(("/instances/" + id).c_str())->body);
   EXPECT_EQ(Id(CT_SERIES), removed["RemainingAncestor"]["ID"].asString());
   EXPECT_FALSE(std::filesystem::exists(*folder_ + "/" + id + ".dcm"));
   GetJson("/instances/" + id, 404);
+  ASSERT_EQ(200, client_->Post("/instances", bytes, "application/dicom")->status);
+  ASSERT_EQ(200, client_->Delete(("/instances/" + id).c_str())->status);
+  EXPECT_TRUE(std::filesystem::is_regular_file(*folder_ + "/.deleted/" + id + ".dcm"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(*folder_ + "/.deleted/" + id + ".dcm-1"));
+  std::filesystem::remove_all(*folder_ + "/.deleted");
+}
+
+TEST_F(DevServerTest, DeletionMovesTheFilesIntoTheTrash)
+{
+  // The folder is the user's own: a deleted series leaves the index, and its files move below
+  // ".deleted", with their paths, where nothing is indexed.
+  const std::string folder = *folder_;
+  ASSERT_EQ(200, client_->Delete(("/series/" + Id(CT_SERIES)).c_str())->status);
+  GetJson("/series/" + Id(CT_SERIES), 404);
+  for (int i = 1; i <= 3; i++)
+  {
+    const std::string name = "nested/ct" + std::to_string(i);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/.deleted/" + name)) << name;
+  }
+
+  Start(true);
+  EXPECT_EQ(2u, server_->GetIndex().GetCount(ResourceLevel_Instance));
+  GetJson("/series/" + Id(CT_SERIES), 404);
+
+  // Moving them back restores the series.
+  for (int i = 1; i <= 3; i++)
+  {
+    const std::string name = "nested/ct" + std::to_string(i);
+    std::filesystem::rename(folder + "/.deleted/" + name, folder + "/" + name);
+  }
+  std::filesystem::remove_all(folder + "/.deleted");
+  Start(true);
+  EXPECT_EQ(5u, server_->GetIndex().GetCount(ResourceLevel_Instance));
+  EXPECT_EQ(3u, GetJson("/series/" + Id(CT_SERIES))["Instances"].size());
 }
 
 TEST_F(DevServerTest, DeeplyNestedFilesAreRefusedWithoutParsing)
