@@ -28,22 +28,31 @@ namespace KraleDevServer
       return symbol;
     }
 
-    VelkoraPluginHttpMethod MethodNumber(const std::string& method)
+    // False for the methods that the plug-in interface has no number for (PATCH, OPTIONS...).
+    bool GetMethodNumber(VelkoraPluginHttpMethod& target, const std::string& method)
     {
-      if (method == "POST")
-        return VelkoraPluginHttpMethod_Post;
-      if (method == "PUT")
-        return VelkoraPluginHttpMethod_Put;
-      if (method == "DELETE")
-        return VelkoraPluginHttpMethod_Delete;
-      return VelkoraPluginHttpMethod_Get;
+      const std::pair<const char*, VelkoraPluginHttpMethod> methods[] = {
+          {"GET", VelkoraPluginHttpMethod_Get},
+          {"POST", VelkoraPluginHttpMethod_Post},
+          {"PUT", VelkoraPluginHttpMethod_Put},
+          {"DELETE", VelkoraPluginHttpMethod_Delete}};
+      for (const auto& candidate : methods)
+      {
+        if (method == candidate.first)
+        {
+          target = candidate.second;
+          return true;
+        }
+      }
+      return false;
     }
 
     // The request record with the arrays it points to, alive for the duration of one callback.
     class PluginRequest
     {
     public:
-      PluginRequest(const RestRequest& request, const std::vector<std::string>& groups)
+      PluginRequest(const RestRequest& request, VelkoraPluginHttpMethod method,
+                    const std::vector<std::string>& groups)
           : groups_(groups)
       {
         for (const auto& argument : request.GetArguments())
@@ -57,7 +66,7 @@ namespace KraleDevServer
           headerValues_.push_back(header.second);
         }
 
-        record_.method = MethodNumber(request.GetMethod());
+        record_.method = method;
         record_.groupsCount = static_cast<uint32_t>(groups_.size());
         record_.groups = Pointers(groupPointers_, groups_);
         record_.getCount = static_cast<uint32_t>(argumentNames_.size());
@@ -193,7 +202,15 @@ namespace KraleDevServer
     if (!registry_.FindRoute(route, groups, request.GetPath()))
       return false;
 
-    PluginRequest record(request, groups);
+    // Such a request would reach the callback as a GET, which it is not.
+    VelkoraPluginHttpMethod method;
+    if (!GetMethodNumber(method, request.GetMethod()))
+    {
+      response.AnswerMethodNotAllowed("GET,POST,PUT,DELETE", request);
+      return true;
+    }
+
+    PluginRequest record(request, method, groups);
     services_.OpenOutput(&response);
     int32_t result;
     try

@@ -594,6 +594,16 @@ TEST_F(DevServerTest, PluginRoutes)
   EXPECT_EQ("method=2;url=/test-plugin/echo/a/b;group=a/b;get=k:v w;x-test=42;body=payload",
             echo->body);
 
+  // Methods that the plug-in interface cannot name never reach a callback (as a GET, say).
+  httplib::Result patch = client_->Patch("/test-plugin/echo/x", "payload", "text/plain");
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(405, patch->status);
+  EXPECT_EQ("GET,POST,PUT,DELETE", patch->get_header_value("Allow"));
+  EXPECT_EQ(std::string::npos, patch->body.find("method=")) << patch->body;
+  httplib::Result options = client_->Options("/test-plugin/echo/x");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(405, options->status);
+
   EXPECT_EQ(GetText("/system"), GetText("/test-plugin/internal"));
   EXPECT_EQ("3010=0:hello;3001=17", GetText("/test-plugin/layers"));
   EXPECT_EQ(404, client_->Get("/test-plugin/fail")->status);
