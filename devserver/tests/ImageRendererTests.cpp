@@ -10,6 +10,8 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace KraleDevServer;
@@ -174,6 +176,53 @@ TEST(ImageRenderer, Stretched8MapsLowToZeroAndHighTo255)
   RenderedImage image;
   ImageRenderer::RenderStretched8(image, reader, 0, -1000, 3000);
   EXPECT_EQ(std::vector<int>({0, 128, 255, 0}), Bytes(image));
+}
+
+TEST(ImageRenderer, Stretched8RoundTripsThroughTheViewersMapping)
+{
+  // The viewer maps an 8-bit value p back with single-precision arithmetic: scaling = (high -
+  // low) / 255, offset = low / scaling, p * scaling + offset * scaling clamped to its 16-bit
+  // format and rounded half away from zero. Every value must come back within one step.
+  struct Case
+  {
+    int64_t low, high;
+    bool isSigned;
+  };
+  const Case cases[] = {{-1000, 3000, true}, {0, 4095, false},      {-32768, 32767, true},
+                        {0, 65535, false},   {1024, 1279, false},   {0, 1, false},
+                        {-3, 4, true},       {60000, 65535, false}, {-2048, -1000, true}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+    TestDicomFactory::ImageSpec spec;
+    spec.isSigned = c.isSigned;
+    spec.columns = 256;
+    for (int64_t value = c.low; value <= c.high; value++)
+      spec.values.push_back(value);
+    spec.rows = static_cast<unsigned int>((spec.values.size() + 255) / 256);
+    spec.values.resize(static_cast<size_t>(spec.rows) * spec.columns, c.low);
+    std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+    const PixelDataReader reader(*file->getDataset());
+    RenderedImage image;
+    ImageRenderer::RenderStretched8(image, reader, 0, c.low, c.high);
+
+    const float scaling = static_cast<float>(c.high - c.low) / 255.0f;
+    const float offset = static_cast<float>(c.low) / scaling;
+    const float minimum = c.isSigned ? -32768.0f : 0.0f;
+    const float maximum = c.isSigned ? 32767.0f : 65535.0f;
+    const double step = static_cast<double>(c.high - c.low) / 255.0;
+    double worst = 0;
+    for (size_t i = 0; i < spec.values.size(); i++)
+    {
+      const float mapped = static_cast<float>(image.pixels[i]) * scaling + offset * scaling;
+      const float back = std::round(std::min(maximum, std::max(minimum, mapped)));
+      worst = std::max(worst,
+                       std::abs(static_cast<double>(back) - static_cast<double>(spec.values[i])));
+    }
+    EXPECT_LE(worst, step);
+    EXPECT_EQ(0, image.pixels[0]);
+    EXPECT_EQ(255, image.pixels[static_cast<size_t>(c.high - c.low)]);
+  }
 }
 
 TEST(ImageRenderer, FramesOfAMultiFrameImage)
