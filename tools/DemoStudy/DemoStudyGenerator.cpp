@@ -27,6 +27,8 @@ namespace KraleDemo
   void DemoStudyGenerator::PrintSummary(std::ostream& output)
   {
     typedef DemoStudyLayout L;
+    // Enough digits for every number to read back as the value written into the files.
+    const std::streamsize precision = output.precision(17);
     output << "{\n"
            << "  \"PatientName\": \"" << L::PATIENT_NAME << "\",\n"
            << "  \"PatientID\": \"" << L::PATIENT_ID << "\",\n"
@@ -65,5 +67,6 @@ namespace KraleDemo
            << "    \"DoseGridScaling\": \"" << L::DOSE_GRID_SCALING_TEXT << "\"\n"
            << "  }\n"
            << "}\n";
+    output.precision(precision);
   }
 } // namespace KraleDemo

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 using KraleDemo::DemoStudyLayout;
@@ -718,4 +719,12 @@ TEST(DemoStudyGeneratorSummary, IsJsonNamingTheLayoutsValues)
   EXPECT_NE(std::string::npos, text.find("\"Frames\": 51"));
   EXPECT_EQ('{', text.front());
   EXPECT_EQ("}\n", text.substr(text.size() - 2));
+
+  // Numbers read back as the values of the files, not rounded to six digits (0.898438).
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, std::regex("\"PixelSpacing\": ([0-9.]+)")));
+  EXPECT_EQ(L::CT_PIXEL_SPACING, std::stod(match[1].str()));
+  ASSERT_TRUE(
+      std::regex_search(text, match, std::regex("\"InstanceNumber\": 7,[^}]*\"Z\": ([-0-9.]+)")));
+  EXPECT_EQ(L::GetCtSliceZ(7), std::stod(match[1].str()));
 }
