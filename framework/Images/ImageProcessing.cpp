@@ -3,6 +3,7 @@
 
 #include "../VelkoraException.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,243 +102,186 @@ namespace Velkora
       return static_cast<T>(w);
     }
 
-    void ConvertToGrayscale8(ImageAccessor& target, const ImageAccessor& source)
+    uint8_t SaturateToByte(uint16_t v)
     {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_Grayscale16:
-        ConvertGrayscale<uint8_t, uint16_t>(
-            target, source, [](uint16_t v) { return static_cast<uint8_t>(v > 255 ? 255 : v); });
-        break;
-      case PixelFormat_SignedGrayscale16:
-        ConvertGrayscale<uint8_t, int16_t>(target, source,
-                                           [](int16_t v) { return ClampToByte(v); });
-        break;
-      case PixelFormat_RGB24:
-        ForEachPixelPair<1, 3>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { *t = static_cast<uint8_t>(GetLuminance(s[0], s[1], s[2])); });
-        break;
-      case PixelFormat_RGBA32:
-        ForEachPixelPair<1, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { *t = static_cast<uint8_t>(GetLuminance(s[0], s[1], s[2])); });
-        break;
-      case PixelFormat_BGRA32:
-        ForEachPixelPair<1, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { *t = static_cast<uint8_t>(GetLuminance(s[2], s[1], s[0])); });
-        break;
-      case PixelFormat_Float32:
-        ConvertGrayscale<uint8_t, float>(target, source,
-                                         [](float v) { return RoundFloat<uint8_t>(v, 255); });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
+      return static_cast<uint8_t>(v > 255 ? 255 : v);
     }
 
-    void ConvertToGrayscale16(ImageAccessor& target, const ImageAccessor& source)
+    // The gray level of colours: bytes R, G and B of each source pixel give one sample of type T.
+    template <typename T, unsigned int SourceBytes, unsigned int R, unsigned int G, unsigned int B>
+    void ConvertToLuminance(ImageAccessor& target, const ImageAccessor& source)
     {
-      switch (source.GetFormat())
+      ForEachPixelPair<sizeof(T), SourceBytes>(
+          target, source,
+          [](uint8_t* t, const uint8_t* s)
+          { Store<T>(t, static_cast<T>(GetLuminance(s[R], s[G], s[B]))); });
+    }
+
+    // For ReorderColours: the source has no alpha, the target's is 255.
+    const unsigned int kOpaque = 0xFFFFFFFFu;
+
+    // Colour layouts rearranged: the target's first three bytes are the source's bytes First,
+    // Second and Third; a 4-byte target takes the source's byte Alpha as its fourth, or 255.
+    template <unsigned int TargetBytes, unsigned int SourceBytes, unsigned int First,
+              unsigned int Second, unsigned int Third, unsigned int Alpha>
+    void ReorderColours(ImageAccessor& target, const ImageAccessor& source)
+    {
+      static_assert(TargetBytes == 3 || TargetBytes == 4, "a colour target");
+      static_assert(TargetBytes == 4 || Alpha == kOpaque, "no alpha in a 3-byte target");
+      ForEachPixelPair<TargetBytes, SourceBytes>(target, source,
+                                                 [](uint8_t* t, const uint8_t* s)
+                                                 {
+                                                   t[0] = s[First];
+                                                   t[1] = s[Second];
+                                                   t[2] = s[Third];
+                                                   if (TargetBytes == 4)
+                                                   {
+                                                     t[3] = (Alpha == kOpaque ? 255 : s[Alpha]);
+                                                   }
+                                                 });
+    }
+
+    // A gray sample of type S, made a byte by `rule`, on the three colour bytes of the target;
+    // a 4-byte target is opaque.
+    template <unsigned int TargetBytes, typename S, typename Rule>
+    void SpreadGray(ImageAccessor& target, const ImageAccessor& source, Rule rule)
+    {
+      static_assert(TargetBytes == 3 || TargetBytes == 4, "a colour target");
+      ForEachPixelPair<TargetBytes, sizeof(S)>(target, source,
+                                               [rule](uint8_t* t, const uint8_t* s)
+                                               {
+                                                 t[0] = t[1] = t[2] = rule(Load<S>(s));
+                                                 if (TargetBytes == 4)
+                                                 {
+                                                   t[3] = 255;
+                                                 }
+                                               });
+    }
+
+    // The (target, source) pair of formats as one number, for a switch over the pairs.
+    constexpr unsigned int Pair(PixelFormat target, PixelFormat source)
+    {
+      return (static_cast<unsigned int>(target) << 8) | static_cast<unsigned int>(source);
+    }
+
+    // Every pair of different formats that has a rule; false for the others.
+    bool ConvertPixels(ImageAccessor& target, const ImageAccessor& source)
+    {
+      switch (Pair(target.GetFormat(), source.GetFormat()))
       {
-      case PixelFormat_Grayscale8:
+      // Gray levels widened, clamped or rounded.
+      case Pair(PixelFormat_Grayscale16, PixelFormat_Grayscale8):
         ConvertGrayscale<uint16_t, uint8_t>(target, source, [](uint8_t v) { return uint16_t(v); });
-        break;
-      case PixelFormat_SignedGrayscale16:
-        ConvertGrayscale<uint16_t, int16_t>(
-            target, source, [](int16_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v); });
-        break;
-      case PixelFormat_RGB24:
-        ForEachPixelPair<2, 3>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { Store<uint16_t>(t, uint16_t(GetLuminance(s[0], s[1], s[2]))); });
-        break;
-      case PixelFormat_Float32:
-        ConvertGrayscale<uint16_t, float>(target, source,
-                                          [](float v) { return RoundFloat<uint16_t>(v, 65535); });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
-    }
-
-    void ConvertToSignedGrayscale16(ImageAccessor& target, const ImageAccessor& source)
-    {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_Grayscale8:
+        return true;
+      case Pair(PixelFormat_SignedGrayscale16, PixelFormat_Grayscale8):
         ConvertGrayscale<int16_t, uint8_t>(target, source, [](uint8_t v) { return int16_t(v); });
-        break;
-      case PixelFormat_Grayscale16:
+        return true;
+      case Pair(PixelFormat_Grayscale8, PixelFormat_Grayscale16):
+        ConvertGrayscale<uint8_t, uint16_t>(target, source,
+                                            [](uint16_t v) { return SaturateToByte(v); });
+        return true;
+      case Pair(PixelFormat_SignedGrayscale16, PixelFormat_Grayscale16):
         ConvertGrayscale<int16_t, uint16_t>(
             target, source, [](uint16_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v); });
-        break;
-      case PixelFormat_RGB24:
-        ForEachPixelPair<2, 3>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { Store<int16_t>(t, int16_t(GetLuminance(s[0], s[1], s[2]))); });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
-    }
+        return true;
+      case Pair(PixelFormat_Grayscale8, PixelFormat_SignedGrayscale16):
+        ConvertGrayscale<uint8_t, int16_t>(target, source,
+                                           [](int16_t v) { return ClampToByte(v); });
+        return true;
+      case Pair(PixelFormat_Grayscale16, PixelFormat_SignedGrayscale16):
+        ConvertGrayscale<uint16_t, int16_t>(
+            target, source, [](int16_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v); });
+        return true;
+      case Pair(PixelFormat_Grayscale8, PixelFormat_Float32):
+        ConvertGrayscale<uint8_t, float>(target, source,
+                                         [](float v) { return RoundFloat<uint8_t>(v, 255); });
+        return true;
+      case Pair(PixelFormat_Grayscale16, PixelFormat_Float32):
+        ConvertGrayscale<uint16_t, float>(target, source,
+                                          [](float v) { return RoundFloat<uint16_t>(v, 65535); });
+        return true;
 
-    void ConvertToFloat32(ImageAccessor& target, const ImageAccessor& source)
-    {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_Grayscale8:
+      // Gray levels as floats.
+      case Pair(PixelFormat_Float32, PixelFormat_Grayscale8):
         ConvertGrayscale<float, uint8_t>(target, source, [](uint8_t v) { return float(v); });
-        break;
-      case PixelFormat_Grayscale16:
+        return true;
+      case Pair(PixelFormat_Float32, PixelFormat_Grayscale16):
         ConvertGrayscale<float, uint16_t>(target, source, [](uint16_t v) { return float(v); });
-        break;
-      case PixelFormat_Grayscale32:
+        return true;
+      case Pair(PixelFormat_Float32, PixelFormat_Grayscale32):
         ConvertGrayscale<float, uint32_t>(target, source, [](uint32_t v) { return float(v); });
-        break;
-      case PixelFormat_SignedGrayscale16:
+        return true;
+      case Pair(PixelFormat_Float32, PixelFormat_SignedGrayscale16):
         ConvertGrayscale<float, int16_t>(target, source, [](int16_t v) { return float(v); });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
-    }
+        return true;
 
-    void ConvertToRGB24(ImageAccessor& target, const ImageAccessor& source)
-    {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_RGBA32:
-        ForEachPixelPair<3, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[0];
-                                 t[1] = s[1];
-                                 t[2] = s[2];
-                               });
-        break;
-      case PixelFormat_BGRA32:
-        ForEachPixelPair<3, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[2];
-                                 t[1] = s[1];
-                                 t[2] = s[0];
-                               });
-        break;
-      case PixelFormat_Grayscale8:
-        ForEachPixelPair<3, 1>(target, source,
-                               [](uint8_t* t, const uint8_t* s) { t[0] = t[1] = t[2] = s[0]; });
-        break;
-      case PixelFormat_RGB48:
+      // Colours to their luminance.
+      case Pair(PixelFormat_Grayscale8, PixelFormat_RGB24):
+        ConvertToLuminance<uint8_t, 3, 0, 1, 2>(target, source);
+        return true;
+      case Pair(PixelFormat_Grayscale16, PixelFormat_RGB24):
+        ConvertToLuminance<uint16_t, 3, 0, 1, 2>(target, source);
+        return true;
+      case Pair(PixelFormat_SignedGrayscale16, PixelFormat_RGB24):
+        ConvertToLuminance<int16_t, 3, 0, 1, 2>(target, source);
+        return true;
+      case Pair(PixelFormat_Grayscale8, PixelFormat_RGBA32):
+        ConvertToLuminance<uint8_t, 4, 0, 1, 2>(target, source);
+        return true;
+      case Pair(PixelFormat_Grayscale8, PixelFormat_BGRA32):
+        ConvertToLuminance<uint8_t, 4, 2, 1, 0>(target, source);
+        return true;
+
+      // Colour layouts rearranged.
+      case Pair(PixelFormat_RGB24, PixelFormat_RGBA32):
+        ReorderColours<3, 4, 0, 1, 2, kOpaque>(target, source);
+        return true;
+      case Pair(PixelFormat_RGB24, PixelFormat_BGRA32):
+        ReorderColours<3, 4, 2, 1, 0, kOpaque>(target, source);
+        return true;
+      case Pair(PixelFormat_RGBA32, PixelFormat_RGB24):
+        ReorderColours<4, 3, 0, 1, 2, kOpaque>(target, source);
+        return true;
+      case Pair(PixelFormat_BGRA32, PixelFormat_RGB24):
+        ReorderColours<4, 3, 2, 1, 0, kOpaque>(target, source);
+        return true;
+      case Pair(PixelFormat_RGBA32, PixelFormat_BGRA32):
+      case Pair(PixelFormat_BGRA32, PixelFormat_RGBA32):
+        ReorderColours<4, 4, 2, 1, 0, 3>(target, source);
+        return true;
+      case Pair(PixelFormat_RGB24, PixelFormat_RGB48):
         // Samples are little-endian: the most significant byte is the second one.
-        ForEachPixelPair<3, 6>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[1];
-                                 t[1] = s[3];
-                                 t[2] = s[5];
-                               });
-        break;
-      case PixelFormat_Float32:
-        ForEachPixelPair<3, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { t[0] = t[1] = t[2] = RoundFloat<uint8_t>(Load<float>(s), 255); });
-        break;
+        ReorderColours<3, 6, 1, 3, 5, kOpaque>(target, source);
+        return true;
+
+      // Gray levels on every colour byte.
+      case Pair(PixelFormat_RGB24, PixelFormat_Grayscale8):
+        SpreadGray<3, uint8_t>(target, source, [](uint8_t v) { return v; });
+        return true;
+      case Pair(PixelFormat_RGBA32, PixelFormat_Grayscale8):
+      case Pair(PixelFormat_BGRA32, PixelFormat_Grayscale8):
+        SpreadGray<4, uint8_t>(target, source, [](uint8_t v) { return v; });
+        return true;
+      case Pair(PixelFormat_BGRA32, PixelFormat_Grayscale16):
+        SpreadGray<4, uint16_t>(target, source, [](uint16_t v) { return SaturateToByte(v); });
+        return true;
+      case Pair(PixelFormat_BGRA32, PixelFormat_SignedGrayscale16):
+        SpreadGray<4, int16_t>(target, source, [](int16_t v) { return ClampToByte(v); });
+        return true;
+      case Pair(PixelFormat_RGB24, PixelFormat_Float32):
+        SpreadGray<3, float>(target, source, [](float v) { return RoundFloat<uint8_t>(v, 255); });
+        return true;
+
       default:
-        throw VelkoraException(ErrorCode_NotImplemented);
+        return false;
       }
     }
 
-    void ConvertToRGBA32(ImageAccessor& target, const ImageAccessor& source)
+    // Every pixel gets the first Bytes bytes of `pixel`.
+    template <unsigned int Bytes>
+    void FillPixels(ImageAccessor& image, const std::array<uint8_t, 4>& pixel)
     {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_RGB24:
-        ForEachPixelPair<4, 3>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[0];
-                                 t[1] = s[1];
-                                 t[2] = s[2];
-                                 t[3] = 255;
-                               });
-        break;
-      case PixelFormat_Grayscale8:
-        ForEachPixelPair<4, 1>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = t[1] = t[2] = s[0];
-                                 t[3] = 255;
-                               });
-        break;
-      case PixelFormat_BGRA32:
-        ForEachPixelPair<4, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[2];
-                                 t[1] = s[1];
-                                 t[2] = s[0];
-                                 t[3] = s[3];
-                               });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
-    }
-
-    // The three colour bytes take one gray level; alpha is opaque.
-    void StoreGrayBGRA(uint8_t* t, uint8_t v)
-    {
-      t[0] = t[1] = t[2] = v;
-      t[3] = 255;
-    }
-
-    void ConvertToBGRA32(ImageAccessor& target, const ImageAccessor& source)
-    {
-      switch (source.GetFormat())
-      {
-      case PixelFormat_Grayscale8:
-        ForEachPixelPair<4, 1>(target, source,
-                               [](uint8_t* t, const uint8_t* s) { StoreGrayBGRA(t, s[0]); });
-        break;
-      case PixelFormat_Grayscale16:
-        ForEachPixelPair<4, 2>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 const uint16_t v = Load<uint16_t>(s);
-                                 StoreGrayBGRA(t, static_cast<uint8_t>(v > 255 ? 255 : v));
-                               });
-        break;
-      case PixelFormat_SignedGrayscale16:
-        ForEachPixelPair<4, 2>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               { StoreGrayBGRA(t, ClampToByte(Load<int16_t>(s))); });
-        break;
-      case PixelFormat_RGB24:
-        ForEachPixelPair<4, 3>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[2];
-                                 t[1] = s[1];
-                                 t[2] = s[0];
-                                 t[3] = 255;
-                               });
-        break;
-      case PixelFormat_RGBA32:
-        ForEachPixelPair<4, 4>(target, source,
-                               [](uint8_t* t, const uint8_t* s)
-                               {
-                                 t[0] = s[2];
-                                 t[1] = s[1];
-                                 t[2] = s[0];
-                                 t[3] = s[3];
-                               });
-        break;
-      default:
-        throw VelkoraException(ErrorCode_NotImplemented);
-      }
+      ForEachPixel<Bytes>(image, [pixel](uint8_t* p) { memcpy(p, pixel.data(), Bytes); });
     }
 
     template <typename T>
@@ -425,30 +369,8 @@ namespace Velkora
       return;
     }
 
-    switch (target.GetFormat())
+    if (!ConvertPixels(target, source))
     {
-    case PixelFormat_Grayscale8:
-      ConvertToGrayscale8(target, source);
-      break;
-    case PixelFormat_Grayscale16:
-      ConvertToGrayscale16(target, source);
-      break;
-    case PixelFormat_SignedGrayscale16:
-      ConvertToSignedGrayscale16(target, source);
-      break;
-    case PixelFormat_Float32:
-      ConvertToFloat32(target, source);
-      break;
-    case PixelFormat_RGB24:
-      ConvertToRGB24(target, source);
-      break;
-    case PixelFormat_RGBA32:
-      ConvertToRGBA32(target, source);
-      break;
-    case PixelFormat_BGRA32:
-      ConvertToBGRA32(target, source);
-      break;
-    default:
       throw VelkoraException(ErrorCode_NotImplemented);
     }
   }
@@ -509,33 +431,13 @@ namespace Velkora
     switch (image.GetFormat())
     {
     case PixelFormat_RGB24:
-      ForEachPixel<3>(image,
-                      [=](uint8_t* p)
-                      {
-                        p[0] = red;
-                        p[1] = green;
-                        p[2] = blue;
-                      });
+      FillPixels<3>(image, {red, green, blue});
       break;
     case PixelFormat_RGBA32:
-      ForEachPixel<4>(image,
-                      [=](uint8_t* p)
-                      {
-                        p[0] = red;
-                        p[1] = green;
-                        p[2] = blue;
-                        p[3] = alpha;
-                      });
+      FillPixels<4>(image, {red, green, blue, alpha});
       break;
     case PixelFormat_BGRA32:
-      ForEachPixel<4>(image,
-                      [=](uint8_t* p)
-                      {
-                        p[0] = blue;
-                        p[1] = green;
-                        p[2] = red;
-                        p[3] = alpha;
-                      });
+      FillPixels<4>(image, {blue, green, red, alpha});
       break;
     default:
       SetImageValue(image, GetLuminance(red, green, blue));

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 #include <vector>
 
 using namespace Velkora;
@@ -271,6 +273,32 @@ TEST(ConvertImage, Refusals)
   // Equal formats are a copy.
   Image other(PixelFormat_RGBA64, 2, 2);
   EXPECT_EQ(ErrorCode_Success, CodeOf([&] { ConvertImage(other, rgba64); }));
+}
+
+// Exactly the pairs that have a rule convert; every other pair of different formats is refused.
+TEST(ConvertImage, SupportedPairs)
+{
+  const std::set<std::pair<int, int>> supported = {
+      {4, 3}, {5, 3}, {3, 4}, {5, 4}, {3, 5}, {4, 5}, {3, 1}, {4, 1}, {5, 1}, {3, 2},
+      {3, 7}, {6, 3}, {6, 4}, {6, 8}, {6, 5}, {1, 2}, {1, 7}, {2, 1}, {1, 3}, {2, 3},
+      {7, 3}, {7, 4}, {7, 5}, {7, 1}, {7, 2}, {2, 7}, {1, 9}, {4, 6}, {3, 6}, {1, 6},
+  };
+  for (int t = PixelFormat_RGB24; t <= PixelFormat_RGBA64; t++)
+  {
+    for (int s = PixelFormat_RGB24; s <= PixelFormat_RGBA64; s++)
+    {
+      Image source(static_cast<PixelFormat>(s), 3, 2);
+      for (unsigned int y = 0; y < 2; y++)
+      {
+        memset(source.GetRow(y), 0, 3 * source.GetBytesPerPixel());
+      }
+      Image target(static_cast<PixelFormat>(t), 3, 2);
+      const ErrorCode expected = (t == s || supported.count(std::make_pair(t, s)) != 0)
+                                     ? ErrorCode_Success
+                                     : ErrorCode_NotImplemented;
+      EXPECT_EQ(expected, CodeOf([&] { ConvertImage(target, source); })) << t << " <- " << s;
+    }
+  }
 }
 
 TEST(SetImageValue, EveryFormat)
