@@ -11,6 +11,17 @@
 
 namespace Velkora
 {
+  namespace
+  {
+    [[noreturn]] void ThrowNotEnoughMemory(unsigned int width, unsigned int height)
+    {
+      throw VelkoraException(ErrorCode_NotEnoughMemory,
+                             "Failed to allocate an image buffer of size " + std::to_string(width) +
+                                 "x" + std::to_string(height),
+                             false);
+    }
+  } // namespace
+
   ImageBuffer::ImageBuffer()
       : changed_(false), format_(PixelFormat_Grayscale8), width_(0), height_(0), pitch_(0),
         buffer_(nullptr)
@@ -49,10 +60,7 @@ namespace Velkora
     if (pitch > std::numeric_limits<unsigned int>::max() ||
         size > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max()))
     {
-      throw VelkoraException(ErrorCode_NotEnoughMemory,
-                             "Failed to allocate an image buffer of size " +
-                                 std::to_string(width_) + "x" + std::to_string(height_),
-                             false);
+      ThrowNotEnoughMemory(width_, height_);
     }
 
     if (size != 0)
@@ -60,10 +68,7 @@ namespace Velkora
       buffer_ = malloc(static_cast<size_t>(size));
       if (buffer_ == nullptr)
       {
-        throw VelkoraException(ErrorCode_NotEnoughMemory,
-                               "Failed to allocate an image buffer of size " +
-                                   std::to_string(width_) + "x" + std::to_string(height_),
-                               false);
+        ThrowNotEnoughMemory(width_, height_);
       }
     }
 
