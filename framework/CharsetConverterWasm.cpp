@@ -112,7 +112,12 @@ namespace Velkora
             }
             else
             {
-              break;
+              // Neither a full buffer nor bad input: what is left cannot be converted, and a
+              // truncated text must not pass for the whole of it.
+              iconv_close(descriptor);
+              target.clear();
+              error = std::string("Cannot convert from ") + charset + ": " + strerror(errorNumber);
+              return false;
             }
           }
         }
