@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace KraleDevServer
 {
@@ -107,6 +108,21 @@ namespace KraleDevServer
     length_ = element->getLength();
     if (bytes_ == nullptr || length_ < GetFrameSize() * frames_)
       throw Unsupported("The pixel data is shorter than its rows, columns and frames say");
+
+    // DCMTK swaps the 16-bit words of a big-endian file only: a 32-bit value then still has its
+    // high word first.
+    if (bitsAllocated_ == 32 && element->getVR() == EVR_OW &&
+        DcmXfer(dataset.getOriginalXfer()).getByteOrder() == EBO_BigEndian)
+    {
+      littleEndian_.assign(reinterpret_cast<const char*>(bytes_), GetFrameSize() * frames_);
+      for (size_t i = 0; i + 3 < littleEndian_.size(); i += 4)
+      {
+        std::swap(littleEndian_[i], littleEndian_[i + 2]);
+        std::swap(littleEndian_[i + 1], littleEndian_[i + 3]);
+      }
+      bytes_ = reinterpret_cast<const uint8_t*>(littleEndian_.data());
+      length_ = littleEndian_.size();
+    }
   }
 
   size_t PixelDataReader::GetFrameSize() const

@@ -52,7 +52,8 @@ namespace KraleDevServer
     bool signed_ = false;
     bool planar_ = false;
     std::string photometric_;
-    const uint8_t* bytes_ = nullptr; // owned by the data set, little-endian
+    const uint8_t* bytes_ = nullptr; // owned by the data set or littleEndian_, little-endian
     size_t length_ = 0;
+    std::string littleEndian_; // 32-bit values of a big-endian file, reordered
   };
 } // namespace KraleDevServer

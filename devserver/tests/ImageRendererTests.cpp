@@ -2,6 +2,7 @@
 // image-int16 and web-viewer images.
 #include "ImageRenderer.h"
 
+#include "DicomFileLoader.h"
 #include "HttpError.h"
 #include "PixelDataReader.h"
 #include "TestDicomFactory.h"
@@ -12,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace KraleDevServer;
 
@@ -246,6 +250,48 @@ TEST(ImageRenderer, FramesOfAMultiFrameImage)
   const std::string all = reader.GetAllFrames();
   ASSERT_EQ(24u, all.size());
   EXPECT_EQ(std::string("\x00\x00\x00\x80", 4), all.substr(16, 4)); // little-endian
+}
+
+TEST(ImageRenderer, ThirtyTwoBitValuesOfABigEndianFile)
+{
+  // A dose stored big-endian: each 32-bit value is four bytes, most significant first. DCMTK reads
+  // the OW value as 16-bit words, so the words of a value would stay in the file's order.
+  const std::vector<uint32_t> values = {1, 0x01020304, 0x80000000u, 70000};
+  TestDicomFactory::ImageSpec spec;
+  spec.rows = 1;
+  spec.columns = 2;
+  spec.frames = 2;
+  spec.bitsAllocated = 32;
+  spec.values.assign(values.begin(), values.end());
+  std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+  std::vector<Uint16> words; // high word first: written word by word, big-endian
+  for (uint32_t value : values)
+  {
+    words.push_back(static_cast<Uint16>(value >> 16));
+    words.push_back(static_cast<Uint16>(value & 0xffff));
+  }
+  ASSERT_TRUE(file->getDataset()
+                  ->putAndInsertUint16Array(DCM_PixelData, words.data(),
+                                            static_cast<unsigned long>(words.size()))
+                  .good());
+  const std::string path = ::testing::TempDir() + "krale-big-endian-dose.dcm";
+  ASSERT_TRUE(file->saveFile(path.c_str(), EXS_BigEndianExplicit).good());
+  std::ifstream stream(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(stream)),
+                          std::istreambuf_iterator<char>());
+  ASSERT_NE(std::string::npos, bytes.find(std::string("\x01\x02\x03\x04", 4))); // big-endian
+
+  std::string error;
+  std::unique_ptr<DcmFileFormat> loaded = DicomFileLoader::LoadFile(error, path, false);
+  std::remove(path.c_str());
+  ASSERT_TRUE(loaded) << error;
+  const PixelDataReader reader(*loaded->getDataset());
+  EXPECT_EQ(0x01020304, reader.GetSample(0, 1, 0));
+  EXPECT_EQ(0x80000000LL, reader.GetSample(1, 0, 0));
+  EXPECT_EQ(70000, reader.GetSample(1, 1, 0));
+  const std::string all = reader.GetAllFrames();
+  ASSERT_EQ(16u, all.size());
+  EXPECT_EQ(std::string("\x04\x03\x02\x01", 4), all.substr(4, 4));
 }
 
 TEST(ImageRenderer, UnsupportedLayoutsAreRefused)
