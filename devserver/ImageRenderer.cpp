@@ -103,8 +103,8 @@ namespace KraleDevServer
     }
   }
 
-  void ImageRenderer::RenderUnsigned16(RenderedImage& target, const PixelDataReader& reader,
-                                       unsigned int frame)
+  void ImageRenderer::RenderClamped16(RenderedImage& target, const PixelDataReader& reader,
+                                      unsigned int frame, int64_t minimum, int64_t maximum)
   {
     CheckGrayscale(reader);
     target.Allocate(RenderedFormat_Grayscale16, reader.GetWidth(), reader.GetHeight());
@@ -112,23 +112,22 @@ namespace KraleDevServer
     for (size_t p = 0; p < pixels; p++)
     {
       const int64_t value =
-          std::min<int64_t>(65535, std::max<int64_t>(0, reader.GetSample(frame, p, 0)));
-      target.SetWord(p, static_cast<uint16_t>(value));
+          std::min<int64_t>(maximum, std::max<int64_t>(minimum, reader.GetSample(frame, p, 0)));
+      // Two's complement words for negative values.
+      target.SetWord(p, static_cast<uint16_t>(value & 0xffff));
     }
+  }
+
+  void ImageRenderer::RenderUnsigned16(RenderedImage& target, const PixelDataReader& reader,
+                                       unsigned int frame)
+  {
+    RenderClamped16(target, reader, frame, 0, 65535);
   }
 
   void ImageRenderer::RenderSigned16(RenderedImage& target, const PixelDataReader& reader,
                                      unsigned int frame)
   {
-    CheckGrayscale(reader);
-    target.Allocate(RenderedFormat_Grayscale16, reader.GetWidth(), reader.GetHeight());
-    const size_t pixels = CountPixels(reader);
-    for (size_t p = 0; p < pixels; p++)
-    {
-      const int64_t value =
-          std::min<int64_t>(32767, std::max<int64_t>(-32768, reader.GetSample(frame, p, 0)));
-      target.SetWord(p, static_cast<uint16_t>(static_cast<int16_t>(value)));
-    }
+    RenderClamped16(target, reader, frame, -32768, 32767);
   }
 
   void ImageRenderer::RenderStretched8(RenderedImage& target, const PixelDataReader& reader,

@@ -51,6 +51,8 @@ namespace KraleDevServer
 
   private:
     static void CheckGrayscale(const PixelDataReader& reader);
+    static void RenderClamped16(RenderedImage& target, const PixelDataReader& reader,
+                                unsigned int frame, int64_t minimum, int64_t maximum);
     static void RenderColor(RenderedImage& target, const PixelDataReader& reader,
                             unsigned int frame);
   };

@@ -104,11 +104,16 @@ namespace KraleDevServer
     outputs_.erase(response);
   }
 
-  RestResponse* PluginServices::CheckOutput(VelkoraPluginRestOutput* output)
+  int32_t PluginServices::GetUnansweredOutput(RestResponse*& response,
+                                              VelkoraPluginRestOutput* output)
   {
-    RestResponse* response = reinterpret_cast<RestResponse*>(output);
-    std::lock_guard<std::mutex> lock(outputsMutex_);
-    return outputs_.count(response) > 0 ? response : nullptr;
+    response = reinterpret_cast<RestResponse*>(output);
+    {
+      std::lock_guard<std::mutex> lock(outputsMutex_);
+      if (outputs_.count(response) == 0)
+        return CODE_PARAMETER_OUT_OF_RANGE;
+    }
+    return response->IsAnswered() ? CODE_BAD_SEQUENCE : 0;
   }
 
   int32_t PluginServices::Invoke(const std::string& plugin, int32_t service, const void* params)
@@ -263,11 +268,9 @@ namespace KraleDevServer
   int32_t PluginServices::AnswerBuffer(const void* params)
   {
     const auto* p = static_cast<const _VelkoraPluginAnswerBuffer*>(params);
-    RestResponse* response = CheckOutput(p->output);
-    if (response == nullptr)
-      return CODE_PARAMETER_OUT_OF_RANGE;
-    if (response->IsAnswered())
-      return CODE_BAD_SEQUENCE;
+    RestResponse* response = nullptr;
+    if (const int32_t code = GetUnansweredOutput(response, p->output))
+      return code;
     if (p->answer == nullptr && p->answerSize != 0)
       return CODE_NULL_POINTER;
     const std::string body = (p->answerSize == 0)
@@ -280,11 +283,9 @@ namespace KraleDevServer
   int32_t PluginServices::SendStatus(const void* params)
   {
     const auto* p = static_cast<const _VelkoraPluginSendHttpStatusCode*>(params);
-    RestResponse* response = CheckOutput(p->output);
-    if (response == nullptr)
-      return CODE_PARAMETER_OUT_OF_RANGE;
-    if (response->IsAnswered())
-      return CODE_BAD_SEQUENCE;
+    RestResponse* response = nullptr;
+    if (const int32_t code = GetUnansweredOutput(response, p->output))
+      return code;
     if (p->status < 100 || p->status > 599)
       return CODE_PARAMETER_OUT_OF_RANGE;
     response->AnswerStatus(p->status);
@@ -294,11 +295,9 @@ namespace KraleDevServer
   int32_t PluginServices::SendMethodNotAllowed(const void* params)
   {
     const auto* p = static_cast<const _VelkoraPluginSendMethodNotAllowed*>(params);
-    RestResponse* response = CheckOutput(p->output);
-    if (response == nullptr)
-      return CODE_PARAMETER_OUT_OF_RANGE;
-    if (response->IsAnswered())
-      return CODE_BAD_SEQUENCE;
+    RestResponse* response = nullptr;
+    if (const int32_t code = GetUnansweredOutput(response, p->output))
+      return code;
     if (p->allowedMethods == nullptr)
       return CODE_NULL_POINTER;
     response->AnswerStatus(405);

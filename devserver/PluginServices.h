@@ -52,7 +52,9 @@ namespace KraleDevServer
     int32_t DicomToJson(const void* params);
     int32_t CreateDicom(const void* params);
 
-    RestResponse* CheckOutput(VelkoraPluginRestOutput* output);
+    // The answer behind a handle, if it is one the server handed out and still unanswered: 0, else
+    // the error code for the plug-in.
+    int32_t GetUnansweredOutput(RestResponse*& response, VelkoraPluginRestOutput* output);
 
     PluginRegistry& registry_;
     IRestDispatcher* dispatcher_ = nullptr;
