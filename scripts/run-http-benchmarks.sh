@@ -100,15 +100,17 @@ nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/error.log" &
 nginx_pid=$!
 wait_http "http://127.0.0.1:$nginx_port/krale-halvorin/index.html"
 
-# One wrk run: prints "requests/s  p50  p99" for a URL.
+# One wrk run: prints "requests/s  p50  p99" for a URL (then a label, then wrk's own options).
 measure() {
-  wrk -t"$threads" -c"$connections" -d"$duration" --latency "$1" >"$work/wrk.txt" 2>&1 || true
+  local url=$1 label=$2
+  shift 2
+  wrk -t"$threads" -c"$connections" -d"$duration" --latency "$@" "$url" >"$work/wrk.txt" 2>&1 || true
   local rps p50 p99 errors
   rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")
   p50=$(awk '$1 == "50%" {print $2}' "$work/wrk.txt")
   p99=$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")
   errors=$(awk '/Non-2xx|Socket errors/ {print}' "$work/wrk.txt" | tr '\n' ' ')
-  printf '%-12s %12s %10s %10s  %s\n' "$2" "${rps:-?}" "${p50:-?}" "${p99:-?}" "$errors"
+  printf '%-12s %12s %10s %10s  %s\n' "$label" "${rps:-?}" "${p50:-?}" "${p99:-?}" "$errors"
 }
 
 echo "== HTTP: $connections connections, $threads wrk threads, $duration each, loopback"
@@ -160,7 +162,4 @@ printf '%-12s %12s %10s %10s\n' "server" "requests/s" "p50" "p99"
 cat >"$work/pam.lua" <<'LUA'
 wrk.headers["Accept"] = "image/x-portable-arbitrarymap"
 LUA
-wrk -t"$threads" -c"$connections" -d"$duration" --latency -s "$work/pam.lua" \
-  "$base/instances/$slice_id/image-uint16" >"$work/wrk.txt" 2>&1 || true
-printf '%-12s %12s %10s %10s\n' "devserver" "$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")" \
-  "$(awk '$1 == "50%" {print $2}' "$work/wrk.txt")" "$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")"
+measure "$base/instances/$slice_id/image-uint16" "devserver" -s "$work/pam.lua"
