@@ -136,8 +136,9 @@ namespace Velkora
       }
     }
 
-    // No object with a destructor may live in this frame (longjmp). The caller destroys `cinfo`
-    // whatever the outcome.
+    // The one frame that libjpeg jumps back to: no object with a destructor may live in it, and
+    // everything it fills lives in the caller's frame. `cinfo` must be zeroed with its error
+    // manager set; the caller destroys it whatever the outcome (also when its creation failed).
     Outcome Decode(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::string& pixels,
                    PixelFormat& format, unsigned int& pitch, const std::string& content)
     {
@@ -145,6 +146,9 @@ namespace Velkora
       {
         return Outcome_LibjpegError;
       }
+
+      // Fails (out of memory) through error_exit too.
+      jpeg_create_decompress(&cinfo);
 
       // libjpeg refuses an empty buffer by itself, with its own message.
       jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(content.data()),
@@ -205,7 +209,7 @@ namespace Velkora
   void JpegReader::ReadFromMemory(const std::string& content)
   {
     AssignEmpty(PixelFormat_Grayscale8);
-    content_.clear();
+    pixels_.clear();
 
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
@@ -215,18 +219,9 @@ namespace Velkora
     errors.pub.emit_message = EmitMessage;
     errors.message[0] = '\0';
 
-    // jpeg_create_decompress itself reports failures (out of memory) through error_exit.
-    if (setjmp(errors.jump))
-    {
-      jpeg_destroy_decompress(&cinfo);
-      throw VelkoraException(ErrorCode_InternalError,
-                             std::string("Error during JPEG decoding: ") + errors.message, false);
-    }
-    jpeg_create_decompress(&cinfo);
-
     PixelFormat format = PixelFormat_Grayscale8;
     unsigned int pitch = 0;
-    const Outcome outcome = Decode(cinfo, errors, content_, format, pitch, content);
+    const Outcome outcome = Decode(cinfo, errors, pixels_, format, pitch, content);
     const unsigned int width = cinfo.output_width;
     const unsigned int height = cinfo.output_height;
     jpeg_destroy_decompress(&cinfo);
@@ -236,20 +231,20 @@ namespace Velkora
     case Outcome_Success:
       break;
     case Outcome_NotImplemented:
-      content_.clear();
+      pixels_.clear();
       throw VelkoraException(ErrorCode_NotImplemented);
     case Outcome_NotEnoughMemory:
-      std::string().swap(content_);
+      std::string().swap(pixels_);
       throw VelkoraException(ErrorCode_NotEnoughMemory);
     case Outcome_LibjpegError:
     default:
-      std::string().swap(content_);
+      std::string().swap(pixels_);
       throw VelkoraException(ErrorCode_InternalError,
                              std::string("Error during JPEG decoding: ") + errors.message, false);
     }
 
     // The string may have grown past the image while rows were arriving.
-    content_.resize(static_cast<size_t>(pitch) * height);
-    AssignWritable(format, width, height, pitch, content_.empty() ? nullptr : &content_[0]);
+    pixels_.resize(static_cast<size_t>(pitch) * height);
+    AssignWritable(format, width, height, pitch, pixels_.empty() ? nullptr : &pixels_[0]);
   }
 } // namespace Velkora

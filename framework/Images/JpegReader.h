@@ -13,7 +13,7 @@ namespace Velkora
   class JpegReader : public ImageAccessor
   {
   private:
-    std::string content_;
+    std::string pixels_;
 
   public:
     JpegReader() = default;

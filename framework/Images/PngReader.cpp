@@ -155,7 +155,9 @@ namespace Velkora
         png_set_swap(state.png);
       }
       if (interlaceType != PNG_INTERLACE_NONE)
+      {
         png_set_interlace_handling(state.png);
+      }
       png_read_update_info(state.png, state.info);
       if (png_get_rowbytes(state.png, state.info) != pitch)
       {
