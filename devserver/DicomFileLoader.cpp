@@ -12,6 +12,7 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace KraleDevServer
@@ -34,6 +35,15 @@ namespace KraleDevServer
                      DJDecoderRegistration::registerCodecs();
                      DJLSDecoderRegistration::registerCodecs();
                      DcmRLEDecoderRegistration::registerCodecs();
+                     // Given back at exit, when no server thread decodes any more, so that leak
+                     // checkers see nothing left behind.
+                     std::atexit(
+                         []()
+                         {
+                           DcmRLEDecoderRegistration::cleanup();
+                           DJLSDecoderRegistration::cleanup();
+                           DJDecoderRegistration::cleanup();
+                         });
                    });
   }
 
