@@ -80,8 +80,8 @@ namespace KraleDevServer
     server_->set_read_timeout(60);
     server_->set_write_timeout(60);
 
-    const httplib::Server::Handler handler =
-        [this](const httplib::Request& source, httplib::Response& target)
+    const auto serve =
+        [this](const httplib::Request& source, const std::string& body, httplib::Response& target)
     {
       const auto start = std::chrono::steady_clock::now();
       RestResponse response;
@@ -92,7 +92,7 @@ namespace KraleDevServer
         RestRequest request(method, source.target);
         for (const auto& header : source.headers)
           request.SetHeader(header.first, header.second);
-        request.SetBody(source.body);
+        request.SetBody(body);
         dispatcher_.Dispatch(response, request, true);
       }
       catch (const HttpError& error)
@@ -130,12 +130,32 @@ namespace KraleDevServer
       }
     };
 
-    server_->Get(".*", handler);
-    server_->Post(".*", handler);
-    server_->Put(".*", handler);
-    server_->Delete(".*", handler);
-    server_->Patch(".*", handler);
-    server_->Options(".*", handler);
+    const httplib::Server::Handler withoutBody =
+        [serve](const httplib::Request& source, httplib::Response& target)
+    { serve(source, source.body, target); };
+
+    // Bodies are read raw, whatever their Content-Type: the library would otherwise parse a body
+    // labelled as a form (what "curl --data-binary" sends) and refuse it beyond 8 kB.
+    const httplib::Server::HandlerWithContentReader withBody =
+        [serve](const httplib::Request& source, httplib::Response& target,
+                const httplib::ContentReader& reader)
+    {
+      std::string body;
+      reader(
+          [&body](const char* data, size_t length)
+          {
+            body.append(data, length);
+            return true;
+          });
+      serve(source, body, target);
+    };
+
+    server_->Get(".*", withoutBody);
+    server_->Options(".*", withoutBody);
+    server_->Post(".*", withBody);
+    server_->Put(".*", withBody);
+    server_->Delete(".*", withBody);
+    server_->Patch(".*", withBody);
 
     // Failures detected by cpp-httplib itself (a body too large, a malformed request line...)
     // get the same JSON error body as the routes' own.

@@ -118,8 +118,7 @@ namespace KraleDevServer
         bestRank = rank;
       }
     }
-    if (!found)
-      throw HttpError(406, 34, "None of the image formats PNG, PAM or JPEG is acceptable");
-    return best;
+    // Clients that name none of our formats still get an image: PNG, the default answer.
+    return found ? best : ImageFormat_Png;
   }
 } // namespace KraleDevServer

@@ -314,7 +314,10 @@ TEST_F(DevServerTest, ImagesInPamAndPng)
   EXPECT_EQ(std::string("\x89PNG", 4), png->body.substr(0, 4));
   EXPECT_FALSE(png->has_header("Content-Disposition"));
 
-  EXPECT_EQ(406, client_->Get((ct + "/image-int16").c_str(), {{"Accept", "text/html"}})->status);
+  httplib::Result unnamed = client_->Get((ct + "/image-int16").c_str(), {{"Accept", "text/html"}});
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(200, unnamed->status);
+  EXPECT_EQ("image/png", unnamed->get_header_value("Content-Type"));
   EXPECT_EQ(200, client_->Get((ct + "/frames/0/preview").c_str())->status);
   EXPECT_EQ(404, client_->Get((ct + "/frames/1/preview").c_str())->status);
 }
@@ -451,6 +454,14 @@ TEST_F(DevServerTest, UploadStoresUnderTheIdentifier)
 
   EXPECT_EQ(400, client_->Post("/instances", "not DICOM at all", "application/dicom")->status);
   EXPECT_EQ(400, client_->Post("/instances", "", "application/dicom")->status);
+
+  // "curl --data-binary @file" labels the body as a form; it is still the file, whatever its size.
+  ASSERT_GT(bytes.size(), 8192u);
+  httplib::Result labelled =
+      client_->Post("/instances", bytes, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(labelled);
+  EXPECT_EQ(200, labelled->status) << labelled->body;
+  EXPECT_EQ("AlreadyStored", ParseJson(labelled->body)["Status"].asString());
 
   // Deleting takes the file away again (and keeps the folder as the other tests expect it); a
   // second deletion of a file of the same name does not overwrite the first one in the trash.

@@ -36,19 +36,13 @@ TEST(ImageFormatNegotiation, ChoosesFromTheAcceptHeader)
   }
 }
 
-TEST(ImageFormatNegotiation, NothingAcceptableIs406)
+TEST(ImageFormatNegotiation, NothingAcceptableFallsBackToPng)
 {
-  const std::pair<const char*, bool> cases[] = {{"text/html", true}, {"image/jpeg", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"text/html", true}, {"image/jpeg", false}, {"image/png;q=0", false}};
   for (const auto& c : cases)
   {
-    try
-    {
-      ImageFormatNegotiation::Choose(c.first, c.second);
-      FAIL() << c.first;
-    }
-    catch (const HttpError& error)
-    {
-      EXPECT_EQ(406, error.GetStatus());
-    }
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(ImageFormat_Png, ImageFormatNegotiation::Choose(c.first, c.second));
   }
 }
