@@ -4,6 +4,7 @@
 
 #include "Md5.h"
 #include "VelkoraException.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +60,6 @@ namespace
       result.push_back(kDigits[static_cast<uint8_t>(c) & 15]);
     }
     return result;
-  }
-
-  template <typename F>
-  ErrorCode CodeOfException(F f)
-  {
-    try
-    {
-      f();
-    }
-    catch (const VelkoraException& e)
-    {
-      return e.GetErrorCode();
-    }
-    return ErrorCode_Success;
   }
 
   template <typename F>
@@ -248,7 +235,7 @@ TEST(ToolboxEncodings, Utf8ToUnicodeCharacterRejectsMalformedAndOutOfRange)
     uint32_t unicode;
     size_t length;
     EXPECT_EQ(ErrorCode_BadFileFormat,
-              CodeOfException(
+              TestSupport::GetRaisedCode(
                   [&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, c.text, c.position); }))
         << Hex(c.text);
     EXPECT_EQ("Invalid UTF-8 string",
@@ -258,12 +245,14 @@ TEST(ToolboxEncodings, Utf8ToUnicodeCharacterRejectsMalformedAndOutOfRange)
 
   uint32_t unicode;
   size_t length;
+  EXPECT_EQ(
+      ErrorCode_ParameterOutOfRange,
+      TestSupport::GetRaisedCode([&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, "", 0); }));
   EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOfException([&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, "", 0); }));
+            TestSupport::GetRaisedCode(
+                [&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, "ab", 2); }));
   EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOfException([&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, "ab", 2); }));
-  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOfException(
+            TestSupport::GetRaisedCode(
                 [&] {
                   Toolbox::Utf8ToUnicodeCharacter(unicode, length, "ab", static_cast<size_t>(-1));
                 }));
@@ -358,10 +347,11 @@ TEST(ToolboxEncodings, GetCharsetNameOfEveryEncoding)
   }
   for (int value : {18, 19, 1000, -1})
   {
+    EXPECT_EQ(
+        ErrorCode_NotImplemented,
+        TestSupport::GetRaisedCode([&] { Toolbox::GetCharsetName(static_cast<Encoding>(value)); }));
     EXPECT_EQ(ErrorCode_NotImplemented,
-              CodeOfException([&] { Toolbox::GetCharsetName(static_cast<Encoding>(value)); }));
-    EXPECT_EQ(ErrorCode_NotImplemented,
-              CodeOfException(
+              TestSupport::GetRaisedCode(
                   [&] { Toolbox::ConvertToUtf8("abc", static_cast<Encoding>(value), false); }));
   }
 }
@@ -603,8 +593,10 @@ TEST(ToolboxEncodings, Md5FedInPiecesAcrossBlockBoundaries)
     md5.Finish(digest);
     EXPECT_EQ(expected, Hex(std::string(reinterpret_cast<char*>(digest), 16))) << piece;
 
-    EXPECT_EQ(ErrorCode_BadSequenceOfCalls, CodeOfException([&] { md5.Append("a", 1); }));
-    EXPECT_EQ(ErrorCode_BadSequenceOfCalls, CodeOfException([&] { md5.Finish(digest); }));
+    EXPECT_EQ(ErrorCode_BadSequenceOfCalls,
+              TestSupport::GetRaisedCode([&] { md5.Append("a", 1); }));
+    EXPECT_EQ(ErrorCode_BadSequenceOfCalls,
+              TestSupport::GetRaisedCode([&] { md5.Finish(digest); }));
   }
 
   // Every length around the padding's boundaries gives 32 lower-case hexadecimal digits.
@@ -762,7 +754,8 @@ TEST(ToolboxEncodings, DecodeBase64RejectsEveryCharacterOutsideTheAlphabet)
                                     "Zm9vZm" + std::string(1, c), "Zg==" + std::string(1, c)})
     {
       std::string result = "untouched";
-      const ErrorCode code = CodeOfException([&] { Toolbox::DecodeBase64(result, text); });
+      const ErrorCode code =
+          TestSupport::GetRaisedCode([&] { Toolbox::DecodeBase64(result, text); });
       EXPECT_EQ(valid ? ErrorCode_Success : ErrorCode_BadFileFormat, code) << i;
       if (!valid)
       {
@@ -772,7 +765,8 @@ TEST(ToolboxEncodings, DecodeBase64RejectsEveryCharacterOutsideTheAlphabet)
   }
   for (const char* text : {"Zg== ", " Zg==", "Zm9v\nZm9v", "Zg-=", "Zm9v_"})
   {
-    EXPECT_EQ(ErrorCode_BadFileFormat, CodeOfException([&] { FromBase64(text); })) << text;
+    EXPECT_EQ(ErrorCode_BadFileFormat, TestSupport::GetRaisedCode([&] { FromBase64(text); }))
+        << text;
   }
 }
 
@@ -943,7 +937,7 @@ TEST(ToolboxEncodings, LargeHexadecimalToDecimal)
   for (const char* bad : {"g", "0x10", " 1", "1 ", "-1", "12345678z"})
   {
     EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-              CodeOfException([&] { Toolbox::LargeHexadecimalToDecimal(bad); }))
+              TestSupport::GetRaisedCode([&] { Toolbox::LargeHexadecimalToDecimal(bad); }))
         << bad;
     EXPECT_EQ("Not an hexadecimal number",
               DetailsOfException([&] { Toolbox::LargeHexadecimalToDecimal(bad); }));
