@@ -20,6 +20,11 @@ PACKAGES=(
   chromium wrk nginx-light curl
 )
 
+# Node.js runs emscripten's tools and the browser tests. A machine may carry its own Node.js,
+# whose package brings npm along; Debian's are installed only when the commands are missing.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
