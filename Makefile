@@ -25,7 +25,7 @@ JOBS ?= $(shell nproc)
 PORT ?= 8042
 DICOM ?=
 
-.PHONY: all deps wasm-deps wasm native build test unit-tests sanitize bench fuzz demo format format-check clean
+.PHONY: all deps wasm-deps wasm native build test sanitize bench fuzz demo format format-check clean
 
 all: build
 
