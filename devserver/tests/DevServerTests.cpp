@@ -2,11 +2,11 @@
 // with the test plug-in loaded, exercised over HTTP.
 #include "DevServer.h"
 
-#include "DicomIndex.h"
-#include "PluginMemory.h"
-#include "ResourceIdentifiers.h"
 #include "ServerLog.h"
 #include "TestDicomFactory.h"
+#include "dicom/DicomIndex.h"
+#include "dicom/ResourceIdentifiers.h"
+#include "plugins/PluginMemory.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,5 +1,5 @@
 // Tests of ImageEncoder: PAM and PNG byte layouts.
-#include "ImageEncoder.h"
+#include "images/ImageEncoder.h"
 
 #include <gtest/gtest.h>
 

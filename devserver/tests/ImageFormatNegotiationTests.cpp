@@ -1,7 +1,7 @@
 // Tests of ImageFormatNegotiation: the image encoding chosen from an "Accept" header.
-#include "ImageFormatNegotiation.h"
+#include "images/ImageFormatNegotiation.h"
 
-#include "HttpError.h"
+#include "http/HttpError.h"
 
 #include <gtest/gtest.h>
 

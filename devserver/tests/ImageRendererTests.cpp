@@ -1,11 +1,11 @@
 // Tests of ImageRenderer (with PixelDataReader): the values behind the preview, image-uint16,
 // image-int16 and web-viewer images.
-#include "ImageRenderer.h"
+#include "images/ImageRenderer.h"
 
-#include "DicomFileLoader.h"
-#include "HttpError.h"
-#include "PixelDataReader.h"
 #include "TestDicomFactory.h"
+#include "dicom/DicomFileLoader.h"
+#include "http/HttpError.h"
+#include "images/PixelDataReader.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

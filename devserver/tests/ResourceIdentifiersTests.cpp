@@ -1,5 +1,5 @@
 // Tests of ResourceIdentifiers: identifiers derived from the UID chain.
-#include "ResourceIdentifiers.h"
+#include "dicom/ResourceIdentifiers.h"
 
 #include <gtest/gtest.h>
 

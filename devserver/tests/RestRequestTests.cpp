@@ -1,7 +1,7 @@
 // Tests of RestRequest: how request targets are split and decoded.
-#include "RestRequest.h"
+#include "http/RestRequest.h"
 
-#include "HttpError.h"
+#include "http/HttpError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of SequenceDepthScanner: the nesting depth of real encodings, and hostile files measured
 // without recursion.
-#include "SequenceDepthScanner.h"
+#include "dicom/SequenceDepthScanner.h"
 
 #include "TestDicomFactory.h"
 

@@ -1,5 +1,5 @@
 // Tests of TagJsonWriter: the full, short and simplified JSON forms of DICOM attributes.
-#include "TagJsonWriter.h"
+#include "dicom/TagJsonWriter.h"
 
 #include "TestDicomFactory.h"
 

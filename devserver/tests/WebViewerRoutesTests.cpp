@@ -1,8 +1,8 @@
 // Tests of WebViewerRoutes: the name of the JPEG route and the JSON it answers.
-#include "WebViewerRoutes.h"
+#include "http/WebViewerRoutes.h"
 
-#include "PixelDataReader.h"
 #include "TestDicomFactory.h"
+#include "images/PixelDataReader.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

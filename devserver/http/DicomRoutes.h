@@ -1,0 +1,61 @@
+// The REST routes over the DICOM resources: lists, resources, tags, metadata, content, files,
+// upload, deletion and UID lookup.
+#pragma once
+
+#include "dicom/DicomResource.h"
+#include "http/IRouteGroup.h"
+
+#include <json/value.h>
+
+#include <string>
+#include <vector>
+
+class DcmItem;
+
+namespace KraleDevServer
+{
+  class DicomIndex;
+  class DicomStore;
+  class InstanceFiles;
+  class TagJsonWriter;
+
+  class DicomRoutes : public IRouteGroup
+  {
+  public:
+    DicomRoutes(DicomIndex& index, DicomStore& store, InstanceFiles& files)
+        : index_(index), store_(store), files_(files)
+    {
+    }
+
+    bool Handle(RestResponse& response, const RestRequest& request) override;
+
+    // The JSON of one resource as "/patients/{id}" and the others answer it.
+    static Json::Value DescribeResource(const DicomIndex& index, const DicomResource& resource);
+
+    // Reads "ignore-length", "short" and "simplify" of a tags request into the writer. HttpError
+    // 400 for an argument naming no tag.
+    static void ConfigureWriter(TagJsonWriter& writer, const RestRequest& request);
+
+  private:
+    bool HandleLevel(RestResponse& response, const RestRequest& request, ResourceLevel level);
+    bool HandleInstance(RestResponse& response, const RestRequest& request);
+    void AnswerList(RestResponse& response, const RestRequest& request, ResourceLevel level);
+    void AnswerUpload(RestResponse& response, const RestRequest& request);
+    void AnswerDelete(RestResponse& response, ResourceLevel level, const std::string& id);
+    void AnswerLookup(RestResponse& response, const RestRequest& request);
+    void AnswerInstancesTags(RestResponse& response, const RestRequest& request,
+                             const std::string& seriesId);
+    void AnswerTags(RestResponse& response, const RestRequest& request,
+                    const std::string& instanceId);
+    void AnswerMetadata(RestResponse& response, const RestRequest& request,
+                        const std::string& instanceId);
+    void AnswerContent(RestResponse& response, const RestRequest& request,
+                       const std::string& instanceId);
+    void AnswerFile(RestResponse& response, const std::string& instanceId);
+    DicomResource GetResource(ResourceLevel level, const std::string& id) const;
+
+    DicomIndex& index_;
+    DicomStore& store_;
+    InstanceFiles& files_;
+  };
+} // namespace KraleDevServer

@@ -1,0 +1,17 @@
+# Writes OUTPUT, a C++ source defining ExplorerAssets::Lookup over the files given in FILES
+# (a ;-separated list), so that the explorer ships inside the server's executable.
+set(content "// Generated from devserver/http/explorer/ by EmbedExplorer.cmake: do not edit.\n")
+string(APPEND content "#include \"http/ExplorerAssets.h\"\n\nnamespace KraleDevServer\n{\n")
+string(APPEND content "  bool ExplorerAssets::Lookup(std::string& content, const std::string& name)\n  {\n")
+foreach(file IN LISTS FILES)
+  get_filename_component(name "${file}" NAME)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND content "    if (name == \"${name}\")\n    {\n")
+  string(APPEND content "      static const char data[] = {${bytes} 0};\n")
+  string(APPEND content "      content.assign(data, ${size});\n      return true;\n    }\n")
+endforeach()
+string(APPEND content "    content.clear();\n    return false;\n  }\n}\n")
+file(WRITE "${OUTPUT}" "${content}")

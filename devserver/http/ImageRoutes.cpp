@@ -1,0 +1,158 @@
+// The rendered images of an instance: "/instances/{id}/preview", "image-uint16", "image-int16", and
+// the same under "/instances/{id}/frames/{n}/".
+#include "http/ImageRoutes.h"
+
+#include "dicom/InstanceFiles.h"
+#include "http/HttpError.h"
+#include "http/RestRequest.h"
+#include "http/RestResponse.h"
+#include "images/ImageEncoder.h"
+#include "images/ImageFormatNegotiation.h"
+#include "images/ImageRenderer.h"
+#include "images/PixelDataReader.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <cstdlib>
+
+namespace KraleDevServer
+{
+  namespace
+  {
+    enum Kind
+    {
+      Kind_Preview,
+      Kind_Unsigned16,
+      Kind_Signed16
+    };
+
+    bool ParseKind(Kind& kind, const std::string& text)
+    {
+      if (text == "preview")
+        kind = Kind_Preview;
+      else if (text == "image-uint16")
+        kind = Kind_Unsigned16;
+      else if (text == "image-int16")
+        kind = Kind_Signed16;
+      else
+        return false;
+      return true;
+    }
+
+    ImageRenderer::PreviewWindow ReadWindow(DcmDataset& dataset)
+    {
+      ImageRenderer::PreviewWindow window;
+      Float64 center, width;
+      if (dataset.findAndGetFloat64(DCM_WindowCenter, center).good() &&
+          dataset.findAndGetFloat64(DCM_WindowWidth, width).good() && width > 1)
+      {
+        window.hasWindow = true;
+        window.center = center;
+        window.width = width;
+        Float64 value;
+        if (dataset.findAndGetFloat64(DCM_RescaleSlope, value).good() && value != 0)
+          window.slope = value;
+        if (dataset.findAndGetFloat64(DCM_RescaleIntercept, value).good())
+          window.intercept = value;
+      }
+      return window;
+    }
+  } // namespace
+
+  void ImageRoutes::AnswerUnsupported(RestResponse& response)
+  {
+    RenderedImage placeholder;
+    placeholder.Allocate(RenderedFormat_Grayscale8, 64, 64);
+    // A grey square with a dark cross, so that an explorer shows something recognisable.
+    for (unsigned int y = 0; y < 64; y++)
+    {
+      for (unsigned int x = 0; x < 64; x++)
+        placeholder.pixels[y * 64 + x] = (x == y || x + y == 63) ? 40 : 160;
+    }
+    response.Answer(ImageEncoder::EncodePng(placeholder), "image/png");
+    response.AddHeader("Content-Disposition", "filename=\"unsupported.png\"");
+  }
+
+  bool ImageRoutes::Handle(RestResponse& response, const RestRequest& request)
+  {
+    const std::vector<std::string>& segments = request.GetSegments();
+    if (segments.empty() || segments[0] != "instances")
+      return false;
+
+    Kind kind;
+    unsigned int frame = 0;
+    if (segments.size() == 3 && ParseKind(kind, segments[2]))
+    {
+    }
+    else if (segments.size() == 5 && segments[2] == "frames" && ParseKind(kind, segments[4]))
+    {
+      const std::string& text = segments[3];
+      if (text.empty() || text.size() > 9 ||
+          text.find_first_not_of("0123456789") != std::string::npos)
+        throw HttpError::BadRequest("Not a frame number: " + text);
+      frame = static_cast<unsigned int>(std::strtoul(text.c_str(), nullptr, 10));
+    }
+    else
+      return false;
+
+    if (request.GetMethod() != "GET")
+    {
+      response.AnswerMethodNotAllowed("GET", request);
+      return true;
+    }
+
+    // Negotiated first: a client that accepts none of the formats learns so even for an
+    // instance without pixels.
+    const ImageFormat format =
+        ImageFormatNegotiation::Choose(request.GetHeader("accept"), kind == Kind_Preview);
+
+    DicomResource instance;
+    std::unique_ptr<DcmFileFormat> file = files_.Load(instance, segments[1]);
+
+    RenderedImage image;
+    try
+    {
+      const PixelDataReader reader(*file->getDataset());
+      if (frame >= reader.GetFrameCount())
+        throw HttpError::NotFound("No frame " + std::to_string(frame) +
+                                  " in this instance, which has " +
+                                  std::to_string(reader.GetFrameCount()));
+      switch (kind)
+      {
+      case Kind_Preview:
+        ImageRenderer::RenderPreview(image, reader, frame, ReadWindow(*file->getDataset()));
+        break;
+      case Kind_Unsigned16:
+        ImageRenderer::RenderUnsigned16(image, reader, frame);
+        break;
+      default:
+        ImageRenderer::RenderSigned16(image, reader, frame);
+        break;
+      }
+    }
+    catch (const HttpError& error)
+    {
+      if (error.GetStatus() != 415)
+        throw;
+      AnswerUnsupported(response);
+      return true;
+    }
+
+    switch (format)
+    {
+    case ImageFormat_Pam:
+      response.Answer(ImageEncoder::EncodePam(image), ImageFormatNegotiation::GetMimeType(format));
+      break;
+    case ImageFormat_Jpeg:
+      response.Answer(ImageEncoder::EncodeJpeg(image, 90),
+                      ImageFormatNegotiation::GetMimeType(format));
+      break;
+    default:
+      response.Answer(ImageEncoder::EncodePng(image), ImageFormatNegotiation::GetMimeType(format));
+      break;
+    }
+    return true;
+  }
+} // namespace KraleDevServer

@@ -1,0 +1,62 @@
+// Loads plug-in shared libraries as the server does and runs their REST and change callbacks.
+#pragma once
+
+#include "plugins/PluginRegistry.h"
+#include "plugins/PluginServices.h"
+
+#include <VelkoraPluginInterface.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KraleDevServer
+{
+  class RestRequest;
+  class RestResponse;
+
+  class PluginHost
+  {
+  public:
+    struct PluginInfo
+    {
+      std::string name;
+      std::string version;
+      std::string path;
+    };
+
+    explicit PluginHost(const std::string& serverVersion);
+
+    // Calls VelkoraPluginFinalize of every plug-in, then unloads them.
+    ~PluginHost();
+
+    PluginServices& GetServices() { return services_; }
+    PluginRegistry& GetRegistry() { return registry_; }
+
+    // dlopen, the four entry points, a context of its own, then VelkoraPluginInitialize (on the
+    // calling thread). Throws std::runtime_error when the library or an entry point is missing.
+    // Returns the result of the initialization (0 on success); the plug-in stays loaded either way.
+    int32_t Load(const std::string& path);
+
+    const std::vector<PluginInfo> GetPlugins() const;
+
+    // Runs the first plug-in route that matches the request's path. False when none matches.
+    bool HandleRequest(RestResponse& response, const RestRequest& request);
+
+    // Calls every change callback, in registration order, on the calling thread. Results other
+    // than 0 are logged.
+    void NotifyChange(VelkoraPluginChangeType change, VelkoraPluginResourceType resource,
+                      const std::string& resourceId);
+
+  private:
+    struct LoadedPlugin;
+
+    static VelkoraPluginErrorCode InvokeService(VelkoraPluginContext* context, int32_t service,
+                                                const void* params);
+
+    std::string serverVersion_;
+    PluginRegistry registry_;
+    PluginServices services_;
+    std::vector<std::unique_ptr<LoadedPlugin>> plugins_;
+  };
+} // namespace KraleDevServer
