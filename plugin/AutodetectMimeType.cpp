@@ -1,4 +1,4 @@
-// Extension table of the MIME type detection (a stand-in for the framework's SystemToolbox).
+// Extension table of the MIME type detection (kept beside the plug-in's file serving).
 #include "AutodetectMimeType.h"
 
 #include <Logging.h>

@@ -1,9 +1,8 @@
 // The MIME type of a served file, detected from the extension of the requested path.
 #pragma once
 
-// This belongs to the framework's SystemToolbox, which does not exist yet. It lives here, under
-// the namespace and name it will have there, so that its callers need no change when the
-// framework takes it over; this file and its .cpp then go.
+// It shares the namespace of the framework's SystemToolbox, where callers look for it, but stays
+// beside the file serving that is its only user, so the framework carries no extension table.
 
 #include <Enumerations.h>
 
