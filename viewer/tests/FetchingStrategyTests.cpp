@@ -41,12 +41,8 @@ TEST(BasicFetchingItemsSorter, OrdersNearestFirstThenTheFarSide)
     unsigned int count, current;
     std::vector<unsigned int> order;
   } cases[] = {
-      {9, 4, {4, 5, 3, 6, 2, 7, 1, 8, 0}},
-      {5, 0, {0, 1, 2, 3, 4}},
-      {5, 4, {4, 3, 2, 1, 0}},
-      {6, 1, {1, 2, 0, 3, 4, 5}},
-      {6, 4, {4, 5, 3, 2, 1, 0}},
-      {1, 0, {0}},
+      {9, 4, {4, 5, 3, 6, 2, 7, 1, 8, 0}}, {5, 0, {0, 1, 2, 3, 4}},    {5, 4, {4, 3, 2, 1, 0}},
+      {6, 1, {1, 2, 0, 3, 4, 5}},          {6, 4, {4, 5, 3, 2, 1, 0}}, {1, 0, {0}},
   };
   for (const Case& c : cases)
   {
