@@ -134,8 +134,7 @@ TEST(VoxelBuffer, RefusesSizesFromDicomThatWouldWrapOrExhaustMemory)
   {
     try
     {
-      VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, c.width, c.height, c.depth,
-                         false);
+      VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, c.width, c.height, c.depth, false);
       ADD_FAILURE() << c.width << "x" << c.height << "x" << c.depth;
     }
     catch (const Velkora::VelkoraException& e)

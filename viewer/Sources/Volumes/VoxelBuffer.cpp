@@ -62,43 +62,36 @@ namespace VelkoraKrale
       }
       switch (image.GetFormat())
       {
-        case Velkora::PixelFormat_Grayscale8:
-          GetMinMax<uint8_t>(minValue, maxValue, image);
-          return true;
-        case Velkora::PixelFormat_Grayscale16:
-          GetMinMax<uint16_t>(minValue, maxValue, image);
-          return true;
-        case Velkora::PixelFormat_SignedGrayscale16:
-          GetMinMax<int16_t>(minValue, maxValue, image);
-          return true;
-        case Velkora::PixelFormat_Grayscale32:
-          GetMinMax<uint32_t>(minValue, maxValue, image);
-          return true;
-        case Velkora::PixelFormat_Float32:
-          Velkora::GetMinMaxFloatValue(minValue, maxValue, image);
-          return true;
-        default:
-          return false;
+      case Velkora::PixelFormat_Grayscale8:
+        GetMinMax<uint8_t>(minValue, maxValue, image);
+        return true;
+      case Velkora::PixelFormat_Grayscale16:
+        GetMinMax<uint16_t>(minValue, maxValue, image);
+        return true;
+      case Velkora::PixelFormat_SignedGrayscale16:
+        GetMinMax<int16_t>(minValue, maxValue, image);
+        return true;
+      case Velkora::PixelFormat_Grayscale32:
+        GetMinMax<uint32_t>(minValue, maxValue, image);
+        return true;
+      case Velkora::PixelFormat_Float32:
+        Velkora::GetMinMaxFloatValue(minValue, maxValue, image);
+        return true;
+      default:
+        return false;
       }
     }
   } // namespace
 
   VoxelBuffer::VoxelBuffer(Velkora::PixelFormat format, unsigned int width, unsigned int height,
                            unsigned int depth, bool computeRange)
-      : format_(format),
-        width_(width),
-        height_(height),
-        depth_(depth),
-        computeRange_(computeRange),
-        hasRange_(false),
-        minValue_(0),
-        maxValue_(0)
+      : format_(format), width_(width), height_(height), depth_(depth), computeRange_(computeRange),
+        hasRange_(false), minValue_(0), maxValue_(0)
   {
     const uint64_t bytes = CheckedVolumeBytes(format, width, height, depth);
     image_ = std::make_unique<Velkora::Image>(format, width, height * depth);
-    LOG(TRACE) << "Created a 3D image of size " << width << "x" << height << "x" << depth
-               << " in " << Velkora::EnumerationToString(format) << " ("
-               << bytes / (1024 * 1024) << "MB)";
+    LOG(TRACE) << "Created a 3D image of size " << width << "x" << height << "x" << depth << " in "
+               << Velkora::EnumerationToString(format) << " (" << bytes / (1024 * 1024) << "MB)";
   }
 
   void VoxelBuffer::ExtendRange(float minValue, float maxValue)
@@ -174,8 +167,8 @@ namespace VelkoraKrale
     auto result = std::make_unique<Velkora::Image>(format_, height_, depth_);
     const unsigned int bytesPerPixel = Velkora::GetBytesPerPixel(format_);
     const size_t pitch = image_->GetPitch();
-    const uint8_t* column = static_cast<const uint8_t*>(image_->GetConstBuffer()) +
-                            size_t(x) * bytesPerPixel;
+    const uint8_t* column =
+        static_cast<const uint8_t*>(image_->GetConstBuffer()) + size_t(x) * bytesPerPixel;
     for (unsigned int k = 0; k < depth_; k++)
     {
       uint8_t* target = static_cast<uint8_t*>(result->GetRow(k));
@@ -193,18 +186,18 @@ namespace VelkoraKrale
   {
     switch (projection)
     {
-      case 0:
-        buffer.GetAxialSliceAccessor(accessor_, index, true);
-        break;
-      case 1:
-        buffer.GetCoronalSliceAccessor(accessor_, index, true);
-        break;
-      case 2:
-        sagittal_ = buffer.ExtractSagittalSlice(index);
-        sagittal_->GetReadOnlyView(accessor_);
-        break;
-      default:
-        throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+    case 0:
+      buffer.GetAxialSliceAccessor(accessor_, index, true);
+      break;
+    case 1:
+      buffer.GetCoronalSliceAccessor(accessor_, index, true);
+      break;
+    case 2:
+      sagittal_ = buffer.ExtractSagittalSlice(index);
+      sagittal_->GetReadOnlyView(accessor_);
+      break;
+    default:
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
   }
 
