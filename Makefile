@@ -20,7 +20,10 @@ WASM := $(BUILD)/wasm
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
-WASM_DEPS := $(CACHE_DIR)/wasm-deps
+# The WebAssembly third-party builds: one folder per revision of their build script, shared by
+# every clone and safe under concurrent builds (see scripts/build-wasm-deps.sh).
+WASM_DEPS_ROOT ?= $(CACHE_DIR)/wasm-deps.d
+WASM_DEPS := $(WASM_DEPS_ROOT)/$(shell scripts/build-wasm-deps.sh --hash)
 JOBS ?= $(shell nproc)
 PORT ?= 8042
 DICOM ?=
@@ -34,7 +37,7 @@ deps:
 	@scripts/install-node-deps.sh
 
 wasm-deps: deps
-	@scripts/build-wasm-deps.sh "$(WASM_DEPS)"
+	@scripts/build-wasm-deps.sh "$(WASM_DEPS_ROOT)"
 
 wasm: wasm-deps
 	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DEPS_DIR=$(WASM_DEPS) >/dev/null

@@ -16,7 +16,7 @@ set(_KRALE_WASM_LIBRARIES
 # other header of the build machine can slip into the module.
 foreach(_file ${_KRALE_WASM_LIBRARIES} ${KRALE_WASM_DEPS_DIR}/boost-include/boost/version.hpp)
   if(NOT EXISTS ${_file})
-    message(FATAL_ERROR "${_file} is missing: run scripts/build-wasm-deps.sh ${KRALE_WASM_DEPS_DIR}")
+    message(FATAL_ERROR "${_file} is missing: run make wasm-deps (scripts/build-wasm-deps.sh)")
   endif()
 endforeach()
 

@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Builds the WebAssembly third-party libraries from Debian's source packages into PREFIX.
+# Builds the WebAssembly third-party libraries from Debian's source packages into ROOT/HASH,
+# where HASH identifies this script's revision (pins, flags, steps).
 #
-# Usage: scripts/build-wasm-deps.sh PREFIX
+# Usage: scripts/build-wasm-deps.sh ROOT     builds ROOT/HASH unless it is complete
+#        scripts/build-wasm-deps.sh --hash   prints HASH, the name of this revision's folder
 #
-# Idempotent: each library is built once per pinned version and per revision of this script
-# (stamp files under PREFIX/stamps); a run with everything up to date touches no network and
-# returns in about a second. Sources are downloaded once into a cache folder beside PREFIX
-# (KRALE_WASM_SOURCES to override), never into the source tree, and their upstream tarballs are
-# checked against the digests pinned below before anything is built from them.
+# The folders are shared by every clone on the machine, on any revision, and by concurrent
+# builds: each revision has a folder of its own, filled once under a lock (flock) and never
+# changed afterwards, so a build reading one folder is never disturbed by a build of another
+# revision. A run with everything up to date touches no network and returns in about a second.
+# Folders of other revisions are removed, under their lock, once no run has used them for
+# KRALE_WASM_DEPS_KEEP_DAYS days (default 14): a build of an old revision may still be reading
+# the headers of its folder long after its own run of this script has returned.
+# Sources are downloaded once into a shared cache folder beside ROOT (KRALE_WASM_SOURCES to
+# override), under a lock of their own, never into the source tree, and their upstream tarballs
+# are checked against the digests pinned below before anything is built from them.
 set -euo pipefail
 
+SCRIPT_HASH=$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)
+if [ "${1:-}" = "--hash" ] && [ $# -eq 1 ]; then
+  echo "$SCRIPT_HASH"
+  exit 0
+fi
 if [ $# -ne 1 ] || [ -z "$1" ]; then
-  echo "usage: $0 PREFIX" >&2
+  echo "usage: $0 ROOT | --hash" >&2
   exit 2
 fi
 
 mkdir -p "$1"
-PREFIX=$(cd "$1" && pwd)
-CACHE_ROOT=$(dirname "$PREFIX")
+ROOT=$(cd "$1" && pwd)
+PREFIX=$ROOT/$SCRIPT_HASH
+CACHE_ROOT=$(dirname "$ROOT")
 SOURCES=${KRALE_WASM_SOURCES:-$CACHE_ROOT/wasm-sources}
+KEEP_DAYS=${KRALE_WASM_DEPS_KEEP_DAYS:-14}
 JOBS=${JOBS:-$(nproc)}
 
 # Debian's emscripten needs Debian's node modules (acorn...), and its default cache is frozen
@@ -48,23 +62,64 @@ log() { echo "build-wasm-deps: $*"; }
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-SCRIPT_HASH=$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)
 STAMPS=$PREFIX/stamps
 
-# A change of this script (pins, flags, steps) invalidates every build; start from an empty
-# prefix so that no stale header or library survives.
-# Only a folder that this script made (or an empty one) is ever wiped.
-reset_prefix_if_script_changed() {
-  if [ "$(cat "$PREFIX/.script-hash" 2>/dev/null || true)" != "$SCRIPT_HASH" ]; then
-    if [ ! -f "$PREFIX/.script-hash" ] && [ -n "$(ls -A "$PREFIX")" ]; then
-      log "$PREFIX is not empty and was not made by this script; choose another folder" >&2
-      exit 1
+# Takes an exclusive lock on the file $2 through the descriptor $1, waiting for it. flock locks
+# the file that the path names when it is opened; should the file have been removed meanwhile
+# (by the clean-up of an old folder), the lock would guard nothing, so it is taken again.
+lock() {
+  local fd=$1 file=$2
+  while :; do
+    eval "exec $fd>>\"\$file\""
+    if ! flock -n "$fd"; then
+      log "waiting for another build holding $file"
+      flock "$fd"
     fi
-    rm -rf "${PREFIX:?}/include" "${PREFIX:?}/lib" "${PREFIX:?}/share" "${PREFIX:?}/bin" \
-      "${PREFIX:?}/boost-include" "$STAMPS"
-    mkdir -p "$STAMPS"
-    echo "$SCRIPT_HASH" >"$PREFIX/.script-hash"
-  fi
+    if [ "$(stat -L -c %d:%i "/dev/fd/$fd")" = "$(stat -c %d:%i "$file" 2>/dev/null)" ]; then
+      return
+    fi
+    eval "exec $fd>&-"
+  done
+}
+
+# This revision's folder is filled by one run at a time; the others wait, then find it done.
+# The lock is held until the script exits.
+lock_prefix() {
+  lock 8 "$ROOT/$SCRIPT_HASH.lock"
+  mkdir -p "$STAMPS"
+  [ -f "$PREFIX/.script-hash" ] || echo "$SCRIPT_HASH" >"$PREFIX/.script-hash"
+  # Every run marks the folder as used, which keeps it from the clean-up of other revisions.
+  touch "$PREFIX/.last-used"
+}
+
+# Whether no run has used the folder $1 for KEEP_DAYS days.
+unused() {
+  [ -n "$(find "$1/.last-used" -maxdepth 0 -mmin +$((KEEP_DAYS * 1440)) 2>/dev/null)" ] ||
+    { [ ! -e "$1/.last-used" ] && [ -n "$(find "$1" -maxdepth 0 -mmin +$((KEEP_DAYS * 1440)))" ]; }
+}
+
+# Removes the folders of other revisions that no run has used for KEEP_DAYS days. Only folders
+# that this script made are candidates, and each is removed under its own lock, skipped when a
+# run holds it. The lock file goes last, while still held: a run waiting for it then finds its
+# file gone and locks the new one (see lock).
+remove_unused_folders() {
+  local folder hash
+  for folder in "$ROOT"/*/; do
+    folder=${folder%/}
+    hash=$(basename "$folder")
+    if [ "$hash" = "$SCRIPT_HASH" ] || ! [[ "$hash" =~ ^[0-9a-f]{16}$ ]] ||
+      [ "$(cat "$folder/.script-hash" 2>/dev/null || true)" != "$hash" ] || ! unused "$folder"; then
+      continue
+    fi
+    (
+      exec 7>>"$ROOT/$hash.lock"
+      flock -n 7 || exit 0
+      unused "$folder" || exit 0
+      log "removing $folder, unused for more than $KEEP_DAYS days"
+      rm -rf "$folder"
+      rm -f "$ROOT/$hash.lock"
+    )
+  done
 }
 
 has_deb_src() {
@@ -128,7 +183,11 @@ fetch_source() {
     local dsc="$SOURCES/${package}_${version#*:}.dsc"
     if [ ! -f "$dsc" ]; then
       log "downloading the source of $package $version" >&2
-      (cd "$SOURCES" && apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1) || true
+      local output
+      if ! output=$(cd "$SOURCES" && apt-get source -qq --download-only "$package=$version" 2>&1); then
+        log "apt-get source $package=$version failed:" >&2
+        printf '%s\n' "$output" | sed 's/^/  /' >&2
+      fi
     fi
     if [ -f "$dsc" ]; then
       if [ "$version" != "$pinned" ]; then
@@ -225,9 +284,20 @@ ensure_boost_headers() {
     log "/usr/include/boost is missing (libboost1.81-dev)" >&2
     exit 1
   fi
-  mkdir -p "$PREFIX/boost-include"
-  ln -sfn /usr/include/boost "$PREFIX/boost-include/boost"
+  # Made once: replacing the link would pull it away from a build reading through it.
+  if [ "$(readlink "$PREFIX/boost-include/boost" || true)" != /usr/include/boost ]; then
+    mkdir -p "$PREFIX/boost-include"
+    ln -sfn /usr/include/boost "$PREFIX/boost-include/boost"
+  fi
 }
+
+# The downloaded sources (and apt's source entries) are shared by the runs of every revision: one
+# run at a time downloads or unpacks them.
+lock_sources() {
+  mkdir -p "$SOURCES"
+  lock 9 "$SOURCES.lock"
+}
+unlock_sources() { exec 9>&-; }
 
 build_one() {
   local package=$1 pinned=$2 tarball=$3 digest=$4
@@ -235,11 +305,13 @@ build_one() {
 
   local version work src start
   start=$(date +%s)
+  lock_sources
   version=$(fetch_source "$package" "$pinned" "$tarball" "$digest")
   mkdir -p "$CACHE_ROOT/wasm-build"
   work=$(mktemp -d "$CACHE_ROOT/wasm-build/$package.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   src=$(unpack_source "$package" "$version" "$work")
+  unlock_sources
   log "building $package $version"
   if ! "build_${package//[-.]/_}" "$src" >"$work/build.log" 2>&1; then
     log "the build of $package failed; the end of its log:" >&2
@@ -257,7 +329,8 @@ main() {
     log "emscripten or dpkg-dev is missing: run scripts/install-deps.sh" >&2
     exit 1
   fi
-  reset_prefix_if_script_changed
+  lock_prefix
+  remove_unused_folders
   ensure_boost_headers
 
   local missing=0 entry
@@ -265,7 +338,11 @@ main() {
     read -r package _ _ <<<"$entry"
     if ! ls "$STAMPS/${package}_"* >/dev/null 2>&1; then missing=1; fi
   done
-  if [ "$missing" -eq 1 ]; then ensure_deb_src; fi
+  if [ "$missing" -eq 1 ]; then
+    lock_sources
+    ensure_deb_src
+    unlock_sources
+  fi
 
   for entry in "${PINS[@]}"; do
     read -r package version tarball digest <<<"$entry"
