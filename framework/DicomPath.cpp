@@ -11,42 +11,6 @@ namespace Velkora
 {
   namespace
   {
-    // A decimal 32-bit signed integer: an optional sign, then digits only, no overflow.
-    bool ParseSignedInteger32(int64_t& result, const std::string& text)
-    {
-      size_t position = 0;
-      bool negative = false;
-      if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-      {
-        negative = (text[0] == '-');
-        position = 1;
-      }
-
-      if (position == text.size())
-      {
-        return false;
-      }
-
-      int64_t value = 0;
-      for (; position < text.size(); position++)
-      {
-        const char c = text[position];
-        if (c < '0' || c > '9')
-        {
-          return false;
-        }
-        value = value * 10 + (c - '0');
-        if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1)
-        {
-          return false;
-        }
-      }
-
-      result = negative ? -value : value;
-      return result >= std::numeric_limits<int32_t>::min() &&
-             result <= std::numeric_limits<int32_t>::max();
-    }
-
     bool EndsWith(const std::string& s, char c)
     {
       return !s.empty() && s[s.size() - 1] == c;
@@ -258,7 +222,9 @@ namespace Velkora
       }
 
       int64_t index;
-      if (!ParseSignedInteger32(index, indexText))
+      if (!Toolbox::ParseInteger64(index, indexText) ||
+          index < std::numeric_limits<int32_t>::min() ||
+          index > std::numeric_limits<int32_t>::max())
       {
         throw VelkoraException(ErrorCode_ParameterOutOfRange,
                                "Not a valid index in parent path: [" + rest, false);

@@ -9,8 +9,13 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Velkora
 {
@@ -31,6 +36,51 @@ namespace Velkora
     inline bool IsAsciiAlnum(char c)
     {
       return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+    // [+-] (digits [. digits?] | . digits) ([eE] [+-] digits)?, the whole range and nothing else.
+    bool IsDecimalNumber(const char* begin, const char* end)
+    {
+      const char* c = begin;
+      if (c != end && (*c == '+' || *c == '-'))
+      {
+        c++;
+      }
+
+      size_t digits = 0;
+      for (; c != end && IsAsciiDigit(*c); c++)
+      {
+        digits++;
+      }
+      if (c != end && *c == '.')
+      {
+        for (c++; c != end && IsAsciiDigit(*c); c++)
+        {
+          digits++;
+        }
+      }
+      if (digits == 0)
+      {
+        return false;
+      }
+
+      if (c != end && (*c == 'e' || *c == 'E'))
+      {
+        c++;
+        if (c != end && (*c == '+' || *c == '-'))
+        {
+          c++;
+        }
+        const char* exponent = c;
+        for (; c != end && IsAsciiDigit(*c); c++)
+        {
+        }
+        if (c == exponent)
+        {
+          return false;
+        }
+      }
+      return c == end;
     }
 
     inline char ToAsciiUpper(char c)
@@ -552,6 +602,89 @@ namespace Velkora
 
       const size_t start = (s[0] == '-' ? 1 : 0);
       return std::all_of(s.begin() + start, s.end(), IsAsciiDigit);
+    }
+
+    bool ParseInteger64(int64_t& target, const char* begin, const char* end)
+    {
+      const bool negative = (begin != end && *begin == '-');
+      if (begin != end && (*begin == '-' || *begin == '+'))
+      {
+        begin++;
+      }
+      if (begin == end)
+      {
+        return false;
+      }
+
+      // The magnitude of the most negative value is one more than the largest positive one.
+      const uint64_t limit =
+          static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1u : 0u);
+      uint64_t magnitude = 0;
+      for (const char* c = begin; c != end; c++)
+      {
+        if (!IsAsciiDigit(*c))
+        {
+          return false;
+        }
+        const uint64_t digit = static_cast<uint64_t>(*c - '0');
+        if (magnitude > (limit - digit) / 10)
+        {
+          return false;
+        }
+        magnitude = magnitude * 10 + digit;
+      }
+
+      target = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+      return true;
+    }
+
+    bool ParseInteger64(int64_t& target, const std::string& text)
+    {
+      return ParseInteger64(target, text.data(), text.data() + text.size());
+    }
+
+    bool ParseDouble(double& target, const char* begin, const char* end)
+    {
+      if (!IsDecimalNumber(begin, end))
+      {
+        return false;
+      }
+
+      double value = 0;
+#if defined(__EMSCRIPTEN__)
+      // The browser's C library reads numbers the same in every locale (its decimal point is
+      // always "."); it needs a terminated copy.
+      const std::string piece(begin, end);
+      char* stop = nullptr;
+      errno = 0;
+      value = std::strtod(piece.c_str(), &stop);
+      if (stop != piece.c_str() + piece.size() || errno == ERANGE)
+      {
+        return false;
+      }
+#else
+      // from_chars ignores the locale, but takes no leading plus sign.
+      if (*begin == '+')
+      {
+        begin++;
+      }
+      const std::from_chars_result result = std::from_chars(begin, end, value);
+      if (result.ec != std::errc() || result.ptr != end)
+      {
+        return false;
+      }
+#endif
+      if (!std::isfinite(value))
+      {
+        return false;
+      }
+      target = value;
+      return true;
+    }
+
+    bool ParseDouble(double& target, const std::string& text)
+    {
+      return ParseDouble(target, text.data(), text.data() + text.size());
     }
 
     void TokenizeString(std::vector<std::string>& result, const std::string& source, char separator)

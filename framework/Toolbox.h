@@ -83,6 +83,21 @@ namespace Velkora
     // An optional minus sign and ASCII digits, possibly surrounded by white space. No range check.
     bool IsInteger(const std::string& str);
 
+    // The whole of [begin, end) is an optional "+" or "-" followed by decimal digits, with a
+    // value that fits 64 signed bits; no space is allowed. False, `target` unchanged, otherwise.
+    bool ParseInteger64(int64_t& target, const char* begin, const char* end);
+
+    bool ParseInteger64(int64_t& target, const std::string& text);
+
+    // The whole of [begin, end) is a decimal number: an optional sign, digits with an optional
+    // fraction ("5", "5.", ".5", "5.25") and an optional exponent ("1e-3"), read the same
+    // whatever the process locale is. No space, infinity, NaN or hexadecimal form, and no value
+    // beyond the range of a double, so that a caller never builds a geometry from them. False,
+    // `target` unchanged, otherwise.
+    bool ParseDouble(double& target, const char* begin, const char* end);
+
+    bool ParseDouble(double& target, const std::string& text);
+
     // Splits at every `separator`, keeping empty tokens: "" gives {""}, "a," gives {"a", ""}.
     void TokenizeString(std::vector<std::string>& result, const std::string& source,
                         char separator);

@@ -163,6 +163,91 @@ TEST(ToolboxIsInteger, Table)
   }
 }
 
+TEST(ToolboxParseInteger64, WholeTextWithinRange)
+{
+  const struct
+  {
+    const char* value;
+    bool accepted;
+    int64_t expected;
+  } cases[] = {
+      {"0", true, 0},
+      {"+12", true, 12},
+      {"-12", true, -12},
+      {"-0", true, 0},
+      {"0007", true, 7},
+      {"9223372036854775807", true, std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", true, std::numeric_limits<int64_t>::min()},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {"+", false, 0},
+      {"-", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"+-1", false, 0},
+      {"1.0", false, 0},
+      {"0x10", false, 0},
+      {"\xd9\xa3", false, 0},
+  };
+  for (const auto& c : cases)
+  {
+    int64_t value = 42;
+    EXPECT_EQ(c.accepted, Toolbox::ParseInteger64(value, c.value)) << "[" << c.value << "]";
+    EXPECT_EQ(c.accepted ? c.expected : 42, value) << "[" << c.value << "]";
+  }
+}
+
+TEST(ToolboxParseDouble, DecimalFormsOnly)
+{
+  const struct
+  {
+    const char* value;
+    bool accepted;
+    double expected;
+  } cases[] = {
+      {"0", true, 0},
+      {"-1.3671875", true, -1.3671875},
+      {"+.5", true, 0.5},
+      {"5.", true, 5},
+      {"1e3", true, 1000},
+      {"1E+3", true, 1000},
+      {"-2.5e-3", true, -0.0025},
+      {"0.8984375", true, 0.8984375},
+      {"1.7976931348623157e308", true, 1.7976931348623157e308},
+      {"1e999", false, 0},
+      {"-1e999", false, 0},
+      {"", false, 0},
+      {".", false, 0},
+      {"-", false, 0},
+      {"e3", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"1,5", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"1.2.3", false, 0},
+      {"nan", false, 0},
+      {"inf", false, 0},
+      {"-Infinity", false, 0},
+      {"0x1p3", false, 0},
+      {"1d3", false, 0},
+  };
+  for (const auto& c : cases)
+  {
+    double value = 42;
+    EXPECT_EQ(c.accepted, Toolbox::ParseDouble(value, c.value)) << "[" << c.value << "]";
+    EXPECT_EQ(c.accepted ? c.expected : 42, value) << "[" << c.value << "]";
+  }
+
+  // A range of a larger text: the character after it is not read.
+  const std::string text = "12.5\\7";
+  double value = 0;
+  EXPECT_TRUE(Toolbox::ParseDouble(value, text.data(), text.data() + 4));
+  EXPECT_EQ(12.5, value);
+}
+
 TEST(ToolboxTokenizeString, Table)
 {
   typedef std::vector<std::string> Tokens;
