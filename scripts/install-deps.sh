@@ -7,6 +7,8 @@ PACKAGES=(
   # Native toolchain and test tools
   build-essential cmake ccache pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # localedef's character maps: the number parsing tests build a comma-decimal locale
+  locales
   # Framework dependencies
   libboost1.81-dev libboost-system1.81-dev libboost-thread1.81-dev
   libboost-filesystem1.81-dev libboost-iostreams1.81-dev libboost-regex1.81-dev

@@ -1,0 +1,31 @@
+// 3D geometry helpers on top of VectorMath: directions, projections, homogeneous matrices.
+#pragma once
+
+#include "Matrix.h"
+#include "Vector.h"
+
+namespace VelkoraKrale
+{
+  namespace SpatialToolbox
+  {
+    // Same direction (cosine near 1, default tolerance). Opposite vectors are not parallel, and
+    // a vector of norm close to zero is parallel to nothing.
+    bool IsParallel(const Vector& u, const Vector& v);
+
+    // Same or opposite direction; `isOpposite` tells which. False (and `isOpposite` false) when
+    // either norm is close to zero.
+    bool IsParallelOrOpposite(bool& isOpposite, const Vector& u, const Vector& v);
+
+    // The orthogonal projection of `point` on the plane through `origin` orthogonal to
+    // `normal`, which need not be unit; a normal of norm close to zero raises
+    // ErrorCode_ParameterOutOfRange.
+    void ProjectPointOntoPlane(Vector& target, const Vector& point, const Vector& normal,
+                               const Vector& origin);
+
+    // 4 x 4: the identity with (x, y, z) in the last column.
+    Matrix CreateTranslationMatrix(double x, double y, double z);
+
+    // 4 x 4: diagonal (x, y, z, 1).
+    Matrix CreateScalingMatrix(double x, double y, double z);
+  } // namespace SpatialToolbox
+} // namespace VelkoraKrale
