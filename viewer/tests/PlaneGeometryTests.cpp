@@ -2,6 +2,8 @@
 #include <Geometry/PlaneGeometry.h>
 #include <Geometry/VectorMath.h>
 
+#include "DicomFormat/DicomMap.h"
+#include "DicomTag.h"
 #include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +155,22 @@ TEST_F(PlaneGeometryTest, DistanceBetweenParallelOrOppositePlanesOnly)
   ASSERT_TRUE(PlaneGeometry::ComputeDistance(distance, opposite, a));
   EXPECT_DOUBLE_EQ(7, distance);
   EXPECT_FALSE(PlaneGeometry::ComputeDistance(distance, a, oblique));
+}
+
+TEST_F(PlaneGeometryTest, FromTheTagsOfAnInstance)
+{
+  Velkora::DicomMap tags;
+  tags.SetValue(Velkora::DICOM_TAG_IMAGE_POSITION_PATIENT, "-250\\-250\\-12.5", false);
+  ExpectCanonical(PlaneGeometry(tags));
+  EXPECT_TRUE(NothingWritten()) << "a missing orientation is not an error";
+
+  tags.SetValue(Velkora::DICOM_TAG_IMAGE_ORIENTATION_PATIENT, "1\\0\\0\\0\\1\\0", false);
+  const PlaneGeometry plane(tags);
+  EXPECT_TRUE(plane.IsValid());
+  EXPECT_TRUE(VectorMath::IsNear(Vector(-250, -250, -12.5), plane.GetOrigin()));
+  EXPECT_DOUBLE_EQ(12.5, plane.GetOffset());
+
+  tags.SetValue(Velkora::DICOM_TAG_IMAGE_ORIENTATION_PATIENT, "1\\0\\0", false);
+  ExpectCanonical(PlaneGeometry(tags));
+  EXPECT_NE(std::string::npos, warning_.str().find("Bad 3D geometry"));
 }

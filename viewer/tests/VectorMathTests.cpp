@@ -2,6 +2,8 @@
 #include <Geometry/SpatialToolbox.h>
 #include <Geometry/VectorMath.h>
 
+#include "DicomFormat/DicomMap.h"
+#include "DicomTag.h"
 #include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -340,4 +342,49 @@ TEST(SpatialToolbox, HomogeneousMatrices)
             ToStd(VectorMath::Product(SpatialToolbox::CreateTranslationMatrix(10, 20, 30), p)));
   EXPECT_EQ((std::vector<double>{2, -2, 9, 1}),
             ToStd(VectorMath::Product(SpatialToolbox::CreateScalingMatrix(2, -1, 3), p)));
+}
+
+TEST(VectorMath, ParseVectorReadsTheTextOfATag)
+{
+  Velkora::DicomMap map;
+  map.SetValue(Velkora::DICOM_TAG_WINDOW_CENTER, "40\\400 ", false);
+  map.SetValue(Velkora::DICOM_TAG_WINDOW_WIDTH, "400", true);
+  map.SetNullValue(Velkora::DICOM_TAG_RESCALE_SLOPE);
+
+  Vector v;
+  ASSERT_TRUE(VectorMath::ParseVector(v, map, Velkora::DICOM_TAG_WINDOW_CENTER));
+  EXPECT_EQ((std::vector<double>{40, 400}), ToStd(v));
+  EXPECT_FALSE(VectorMath::ParseVector(v, map, Velkora::DICOM_TAG_WINDOW_WIDTH)) << "bytes";
+  EXPECT_FALSE(VectorMath::ParseVector(v, map, Velkora::DICOM_TAG_RESCALE_SLOPE)) << "null";
+  EXPECT_FALSE(VectorMath::ParseVector(v, map, Velkora::DICOM_TAG_RESCALE_INTERCEPT)) << "absent";
+}
+
+TEST(SpatialToolbox, PixelSpacingGivesTheColumnSpacingFirst)
+{
+  struct Case
+  {
+    const char* text; // null: no PixelSpacing
+    double x;
+    double y;
+    bool found;
+  };
+  const Case cases[] = {
+      {"0.5\\0.8", 0.8, 0.5, true}, {"0.9765625\\0.9765625\\7", 0.9765625, 0.9765625, true},
+      {"0\\0.8", 1, 1, false},      {"0.5\\-0.8", 1, 1, false},
+      {"0.5", 1, 1, false},         {"a\\b", 1, 1, false},
+      {nullptr, 1, 1, false},
+  };
+  for (const Case& c : cases)
+  {
+    Velkora::DicomMap map;
+    if (c.text != nullptr)
+    {
+      map.SetValue(Velkora::DICOM_TAG_PIXEL_SPACING, c.text, false);
+    }
+    double x = -1;
+    double y = -1;
+    EXPECT_EQ(c.found, SpatialToolbox::GetPixelSpacing(x, y, map)) << (c.text ? c.text : "none");
+    EXPECT_EQ(c.x, x) << (c.text ? c.text : "none");
+    EXPECT_EQ(c.y, y) << (c.text ? c.text : "none");
+  }
 }

@@ -4,6 +4,8 @@
 #include "SpatialToolbox.h"
 #include "VectorMath.h"
 
+#include "DicomFormat/DicomMap.h"
+#include "DicomTag.h"
 #include "Logging.h"
 #include "VelkoraException.h"
 
@@ -91,6 +93,21 @@ namespace VelkoraKrale
       axisX_ = Vector(orientation[0], orientation[1], orientation[2]);
       axisY_ = Vector(orientation[3], orientation[4], orientation[5]);
       ValidateAxes();
+    }
+  }
+
+  PlaneGeometry::PlaneGeometry(const Velkora::DicomMap& tags) : valid_(false), d_(0)
+  {
+    std::string position;
+    std::string orientation;
+    if (tags.LookupString(position, Velkora::DICOM_TAG_IMAGE_POSITION_PATIENT, false) &&
+        tags.LookupString(orientation, Velkora::DICOM_TAG_IMAGE_ORIENTATION_PATIENT, false))
+    {
+      *this = PlaneGeometry(position, orientation);
+    }
+    else
+    {
+      MakeCanonical();
     }
   }
 

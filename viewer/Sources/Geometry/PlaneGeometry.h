@@ -5,6 +5,11 @@
 
 #include <string>
 
+namespace Velkora
+{
+  class DicomMap;
+} // namespace Velkora
+
 namespace VelkoraKrale
 {
   // Axis X runs along an image row (increasing column index), axis Y along a column (increasing
@@ -37,6 +42,10 @@ namespace VelkoraKrale
     // patient: ..." and give the canonical plane.
     PlaneGeometry(const std::string& imagePositionPatient,
                   const std::string& imageOrientationPatient);
+
+    // From ImagePositionPatient (0020,0032) and ImageOrientationPatient (0020,0037), as the
+    // texts above; the canonical plane, without warning, if either is absent.
+    explicit PlaneGeometry(const Velkora::DicomMap& tags);
 
     bool IsValid() const { return valid_; }
 

@@ -3,6 +3,8 @@
 
 #include "VectorMath.h"
 
+#include "DicomFormat/DicomMap.h"
+#include "DicomTag.h"
 #include "VelkoraException.h"
 
 namespace VelkoraKrale
@@ -57,6 +59,21 @@ namespace VelkoraKrale
       Vector n = normal;
       VectorMath::Normalize(n);
       target = point - VectorMath::DotProduct(point - origin, n) * n;
+    }
+
+    bool GetPixelSpacing(double& spacingX, double& spacingY, const Velkora::DicomMap& map)
+    {
+      Vector spacing;
+      if (VectorMath::ParseVector(spacing, map, Velkora::DICOM_TAG_PIXEL_SPACING) &&
+          spacing.GetSize() >= 2 && spacing[0] > 0 && spacing[1] > 0)
+      {
+        spacingX = spacing[1];
+        spacingY = spacing[0];
+        return true;
+      }
+      spacingX = 1.0;
+      spacingY = 1.0;
+      return false;
     }
 
     Matrix CreateTranslationMatrix(double x, double y, double z)

@@ -4,6 +4,11 @@
 #include "Matrix.h"
 #include "Vector.h"
 
+namespace Velkora
+{
+  class DicomMap;
+} // namespace Velkora
+
 namespace VelkoraKrale
 {
   namespace SpatialToolbox
@@ -21,6 +26,11 @@ namespace VelkoraKrale
     // ErrorCode_ParameterOutOfRange.
     void ProjectPointOntoPlane(Vector& target, const Vector& point, const Vector& normal,
                                const Vector& origin);
+
+    // From PixelSpacing (0028,0030), which gives the row spacing first: `spacingX` (between
+    // columns) is its second value, `spacingY` (between rows) its first. Without two positive
+    // values there, both are 1.0 and the result is false.
+    bool GetPixelSpacing(double& spacingX, double& spacingY, const Velkora::DicomMap& map);
 
     // 4 x 4: the identity with (x, y, z) in the last column.
     Matrix CreateTranslationMatrix(double x, double y, double z);

@@ -1,22 +1,17 @@
 // Linear algebra of the viewer on Vector and Matrix.
 #include "VectorMath.h"
 
+#include "DicomFormat/DicomMap.h"
+#include "DicomTag.h"
 #include "Logging.h"
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
-
-#if defined(__EMSCRIPTEN__)
-#include <cerrno>
-#else
-#include <charconv>
-#endif
 
 namespace VelkoraKrale
 {
@@ -24,63 +19,6 @@ namespace VelkoraKrale
   {
     namespace
     {
-      bool IsSpace(char c)
-      {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-      }
-
-      bool IsDigit(char c)
-      {
-        return c >= '0' && c <= '9';
-      }
-
-      // Sign, digits with an optional fraction (at least one digit), optional exponent. The
-      // shape is checked here so that neither parser below sees its extensions (inf, nan, hex).
-      bool IsDecimalNumber(const char* begin, const char* end)
-      {
-        const char* p = begin;
-        if (p != end && (*p == '+' || *p == '-'))
-        {
-          p++;
-        }
-        size_t digits = 0;
-        while (p != end && IsDigit(*p))
-        {
-          p++;
-          digits++;
-        }
-        if (p != end && *p == '.')
-        {
-          p++;
-          while (p != end && IsDigit(*p))
-          {
-            p++;
-            digits++;
-          }
-        }
-        if (digits == 0)
-        {
-          return false;
-        }
-        if (p != end && (*p == 'e' || *p == 'E'))
-        {
-          p++;
-          if (p != end && (*p == '+' || *p == '-'))
-          {
-            p++;
-          }
-          if (p == end || !IsDigit(*p))
-          {
-            return false;
-          }
-          while (p != end && IsDigit(*p))
-          {
-            p++;
-          }
-        }
-        return p == end;
-      }
-
       void CheckSize3(const Vector& v)
       {
         if (v.GetSize() != 3)
@@ -107,53 +45,6 @@ namespace VelkoraKrale
       return true;
     }
 
-    bool ParseDecimal(double& target, const char* begin, const char* end)
-    {
-      while (begin != end && IsSpace(*begin))
-      {
-        begin++;
-      }
-      while (end != begin && IsSpace(*(end - 1)))
-      {
-        end--;
-      }
-      if (!IsDecimalNumber(begin, end))
-      {
-        return false;
-      }
-
-      double value = 0;
-#if defined(__EMSCRIPTEN__)
-      // The browser's C library reads numbers the same in every locale (its decimal point is
-      // always "."); it needs a terminated copy.
-      const std::string piece(begin, end);
-      char* stop = nullptr;
-      errno = 0;
-      value = std::strtod(piece.c_str(), &stop);
-      if (stop != piece.c_str() + piece.size() || errno == ERANGE)
-      {
-        return false;
-      }
-#else
-      // from_chars ignores the locale, but takes no leading plus sign.
-      if (*begin == '+')
-      {
-        begin++;
-      }
-      const std::from_chars_result result = std::from_chars(begin, end, value);
-      if (result.ec != std::errc() || result.ptr != end)
-      {
-        return false;
-      }
-#endif
-      if (!std::isfinite(value))
-      {
-        return false;
-      }
-      target = value;
-      return true;
-    }
-
     bool ParseNumberList(Vector& target, const std::string& text)
     {
       const std::string stripped = Velkora::Toolbox::StripSpaces(text);
@@ -163,14 +54,20 @@ namespace VelkoraKrale
       target.Resize(pieces.size());
       for (size_t i = 0; i < pieces.size(); i++)
       {
-        const std::string& piece = pieces[i];
-        if (!ParseDecimal(target[i], piece.data(), piece.data() + piece.size()))
+        // DICOM pads each value of a list with spaces.
+        if (!Velkora::Toolbox::ParseDouble(target[i], Velkora::Toolbox::StripSpaces(pieces[i])))
         {
           target.Resize(0);
           return false;
         }
       }
       return true;
+    }
+
+    bool ParseVector(Vector& target, const Velkora::DicomMap& map, const Velkora::DicomTag& tag)
+    {
+      std::string value;
+      return map.LookupString(value, tag, false) && ParseNumberList(target, value);
     }
 
     double DotProduct(const Vector& u, const Vector& v)

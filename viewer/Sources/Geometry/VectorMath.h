@@ -6,6 +6,12 @@
 
 #include <string>
 
+namespace Velkora
+{
+  class DicomMap;
+  class DicomTag;
+} // namespace Velkora
+
 namespace VelkoraKrale
 {
   namespace VectorMath
@@ -29,14 +35,14 @@ namespace VelkoraKrale
 
     // A DICOM multi-valued number ("1.5\-2\3e-1"): surrounding spaces are stripped, the text is
     // cut at every backslash and each piece, spaces around it ignored, is read as a decimal
-    // number (sign, digits, fraction, exponent) whatever the process locale is. Infinities, NaN
-    // and hexadecimal forms are refused, so that no geometry is built from them. False, with
-    // `target` empty, if any piece does not read as such a finite number (an empty text
-    // included).
+    // number (sign, digits, fraction, exponent) whatever the process locale is
+    // (Toolbox::ParseDouble). Infinities, NaN and hexadecimal forms are refused, so that no
+    // geometry is built from them. False, with `target` empty, if any piece does not read as
+    // such a finite number (an empty text included).
     bool ParseNumberList(Vector& target, const std::string& text);
 
-    // One piece of the above: the whole of [begin, end) must be the number.
-    bool ParseDecimal(double& target, const char* begin, const char* end);
+    // ParseNumberList of the tag's text; false if the tag is absent or holds no text.
+    bool ParseVector(Vector& target, const Velkora::DicomMap& map, const Velkora::DicomTag& tag);
 
     double DotProduct(const Vector& u, const Vector& v);
 
