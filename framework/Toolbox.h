@@ -1,9 +1,9 @@
-// Stateless helpers the whole framework leans on: bytes as text, URIs, JSON, lines and timers.
+// Stateless helpers the whole framework leans on: bytes as text, URIs, wildcards, variables and
+// JSON (ToolboxJson.cpp), text encodings and digests (ToolboxEncodings.cpp).
 #pragma once
 
 #include "Enumerations.h"
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <json/value.h>
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 
 namespace Velkora
 {
+  // JSON documents (ToolboxJson.cpp), with the other JSON helpers of the toolbox below.
   // False if `json` is not an object or lacks `key`; true if the member has exactly
   // `expectedType`. A member of any other type raises ErrorCode_BadParameterType, so that a
   // caller never silently falls back to its default on a malformed document.
@@ -22,49 +23,6 @@ namespace Velkora
 
   namespace Toolbox
   {
-    // Walks the lines of a text that must outlive the iterator. A line ends at "\n", "\r",
-    // "\r\n" or "\n\r"; the break itself is never part of the line, and a final break does not
-    // open an empty last line.
-    class LinesIterator
-    {
-    private:
-      const std::string& content_;
-      size_t lineStart_;
-      size_t lineEnd_;
-
-      void FindEndOfLine();
-
-    public:
-      explicit LinesIterator(const std::string& content);
-
-      // False once every line has been read; `target` is cleared in that case.
-      bool GetLine(std::string& target) const;
-
-      void Next();
-    };
-
-    // A stopwatch that writes "ELAPSED TIMER: <message> (<n> us)" at WARNING level, either on
-    // StopAndLog() or, if that was never called, when it goes out of scope.
-    class ElapsedTimeLogger
-    {
-    private:
-      std::string message_;
-      boost::posix_time::ptime start_;
-      bool logged_;
-
-    public:
-      explicit ElapsedTimeLogger(const std::string& message);
-
-      ElapsedTimeLogger(const ElapsedTimeLogger&) = delete;
-      ElapsedTimeLogger& operator=(const ElapsedTimeLogger&) = delete;
-
-      ~ElapsedTimeLogger();
-
-      void Restart();
-
-      void StopAndLog();
-    };
-
     // Case mapping and character classes are those of the "C" locale whatever the process
     // locale is: only the ASCII letters change, every other byte is kept.
     void ToUpperCase(std::string& s);
@@ -153,6 +111,8 @@ namespace Velkora
     // "%XX" (any two ASCII letters or digits) becomes one byte and "+" a space; a "%" that
     // cannot start an escape is kept as it is. Never fails.
     void UrlDecode(std::string& s);
+
+    // JSON documents (ToolboxJson.cpp).
 
     // Fall back to `defaultValue` when the member is missing; a member of another type raises
     // ErrorCode_BadParameterType (see HasField).
@@ -290,19 +250,4 @@ namespace Velkora
     // "2.25." followed by the decimal value of a fresh random UUID (at most 44 characters).
     std::string GenerateDicomPrivateUniqueIdentifier();
   } // namespace Toolbox
-
-  // The line iterator behind an opaque handle, for callers on the other side of a module
-  // boundary. The handle keeps its own copy of the text, so the caller's string may go away.
-  struct VelkoraLinesIterator;
-
-  VelkoraLinesIterator* VelkoraLinesIterator_Create(const std::string& content);
-
-  // False for a null handle or once every line has been read.
-  bool VelkoraLinesIterator_GetLine(std::string& target, const VelkoraLinesIterator* iterator);
-
-  // A null handle is ignored.
-  void VelkoraLinesIterator_Next(VelkoraLinesIterator* iterator);
-
-  // A null handle is ignored.
-  void VelkoraLinesIterator_Free(VelkoraLinesIterator* iterator);
 } // namespace Velkora

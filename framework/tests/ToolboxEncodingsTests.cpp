@@ -17,18 +17,10 @@
 
 using namespace Velkora;
 
+using Velkora::TestSupport::AllBytes;
+
 namespace
 {
-  std::string AllBytes()
-  {
-    std::string s;
-    for (int i = 0; i < 256; i++)
-    {
-      s.push_back(static_cast<char>(i));
-    }
-    return s;
-  }
-
   // Reproducible garbage, biased towards the bytes that matter to UTF-8, Base64 and ISO 2022.
   std::string RandomBytes(std::mt19937& generator, size_t size)
   {

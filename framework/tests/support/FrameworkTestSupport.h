@@ -1,4 +1,5 @@
-// Helpers shared by the framework's tests: the code an action raised, and a captured log.
+// Helpers shared by the framework's tests: the code an action raised, a captured log and test
+// texts.
 #pragma once
 
 #include "Enumerations.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -29,6 +31,41 @@ namespace Velkora
       {
         return e.GetErrorCode();
       }
+    }
+
+    // Every byte value once, so that a function sees all of them, NUL and 0x80-0xFF included.
+    inline std::string AllBytes()
+    {
+      std::string s;
+      for (int i = 0; i < 256; i++)
+      {
+        s.push_back(static_cast<char>(i));
+      }
+      return s;
+    }
+
+    // A megabyte that starts with invalid UTF-8 and mixes in every kind of trouble.
+    inline std::string HugeNastyText()
+    {
+      std::string s;
+      s.reserve(1 << 20);
+      const std::string chunk = std::string("\xff\xfe%\xc3(%4%zz+/\\,${a") + AllBytes();
+      while (s.size() < (1u << 20))
+      {
+        s += chunk;
+      }
+      return s;
+    }
+
+    // How many times `what` starts in `text`, overlapping occurrences included.
+    inline size_t CountOccurrences(const std::string& text, const std::string& what)
+    {
+      size_t count = 0;
+      for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+      {
+        count++;
+      }
+      return count;
     }
 
     // Sends the stand-alone log to three strings while a test runs. Afterwards INFO and TRACE
