@@ -19,7 +19,6 @@ namespace
   using ElapsedTimeLoggerLogCapture = TestSupport::LogCaptureTest;
 } // namespace
 
-
 TEST_F(ElapsedTimeLoggerLogCapture, ElapsedTimeLoggerLogsOnceOnDestruction)
 {
   {
@@ -79,4 +78,3 @@ TEST_F(ElapsedTimeLoggerLogCapture, ElapsedTimeLoggerCountsFromTheLastRestart)
   EXPECT_GE(restarted, 0) << log;
   EXPECT_LT(restarted, 300000) << log;
 }
-
