@@ -1,7 +1,7 @@
 // The one host context of the library, the service invocation built on it, and the host log.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <string>
 

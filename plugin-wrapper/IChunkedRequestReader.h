@@ -1,7 +1,7 @@
 // Receiver of the body of a POST or PUT request, created per request by a reader factory.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <cstdint>
 

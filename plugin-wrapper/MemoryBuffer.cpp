@@ -5,7 +5,7 @@
 #include "JsonToolbox.h"
 #include "VelkoraString.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <limits>
 

@@ -3,7 +3,7 @@
 
 #include "PluginHttpHeaders.h"
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <json/value.h>
 

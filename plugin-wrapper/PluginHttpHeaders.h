@@ -1,7 +1,7 @@
 // HTTP headers as the host interface passes them: a count and two parallel arrays of texts.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <map>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "RestCallbackProtection.h"
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Answers to the REST request a callback is handling, through its answer handle.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <json/value.h>
 

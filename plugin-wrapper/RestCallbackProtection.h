@@ -4,7 +4,7 @@
 
 #include "IChunkedRequestReader.h"
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 namespace VelkoraPlugins
 {

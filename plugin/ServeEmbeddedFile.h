@@ -3,7 +3,7 @@
 
 #include "EmbeddedResources.h"
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 // Answers 405 naming "GET" to any other method. Raises ErrorCode_BadSequenceOfCalls without
 // a global context; to be registered inside VelkoraPlugins::Internals::Protect.

@@ -2,7 +2,7 @@
 // occur.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <condition_variable>
 #include <deque>

@@ -4,7 +4,7 @@
 #include "plugins/PluginRegistry.h"
 #include "plugins/PluginServices.h"
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <memory>
 #include <string>

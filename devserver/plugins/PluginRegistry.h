@@ -1,7 +1,7 @@
 // What plug-ins registered with the server: REST routes, change callbacks and plug-in properties.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 // internal REST calls, DICOM conversions, file and HTTP access.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <mutex>
 #include <set>

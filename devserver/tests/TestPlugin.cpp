@@ -1,6 +1,6 @@
 // A tiny plug-in that exercises the development server's plug-in host: routes, answers, logging,
 // explorer script, change callback and internal REST calls.
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <cstdio>
 #include <cstring>

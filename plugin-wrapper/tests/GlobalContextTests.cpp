@@ -5,8 +5,8 @@
 #include "MemoryBuffer.h"
 #include "VersionCheck.h"
 
-#include <Enumerations.h>
-#include <VelkoraException.h>
+#include "Enumerations.h"
+#include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 

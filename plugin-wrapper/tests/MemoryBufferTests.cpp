@@ -3,7 +3,7 @@
 #include "MemoryBuffer.h"
 #include "ProcessHostTest.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 

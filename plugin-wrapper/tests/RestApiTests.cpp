@@ -3,7 +3,7 @@
 #include "ProcessHostTest.h"
 #include "RestApi.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 

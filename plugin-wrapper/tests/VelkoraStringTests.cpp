@@ -3,7 +3,7 @@
 #include "ProcessHostTest.h"
 #include "VelkoraString.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ErrorCodeOf.h"
 #include "PluginLibrary.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 

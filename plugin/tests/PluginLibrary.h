@@ -5,7 +5,7 @@
 // on purpose for the life of the process must stay reachable for the leak checker.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>

@@ -3,7 +3,7 @@
 #include "ProcessHost.h"
 #include "ServeEmbeddedFile.h"
 
-#include <RestCallbackProtection.h>
+#include "RestCallbackProtection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of serving before the plug-in was initialized: in a process where no context was ever set.
 #include "ServeEmbeddedFile.h"
 
-#include <GlobalContext.h>
-#include <RestCallbackProtection.h>
+#include "GlobalContext.h"
+#include "RestCallbackProtection.h"
 
 #include <gtest/gtest.h>
 

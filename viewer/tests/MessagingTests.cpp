@@ -1,9 +1,9 @@
 // Delivery rules of the viewer's publish/subscribe core.
-#include <Messages/ObserverBase.h>
-#include <Messages/OriginMessage.h>
+#include "Messages/ObserverBase.h"
+#include "Messages/OriginMessage.h"
 
-#include <KraleException.h>
-#include <Logging.h>
+#include "KraleException.h"
+#include "Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Test support: the error code with which an operation stops, for tables of failing calls.
 #pragma once
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // context, records every service call decoded from its record, and answers like a server would.
 #pragma once
 
-#include <VelkoraPluginInterface.h>
+#include "VelkoraPluginInterface.h"
 
 #include <map>
 #include <mutex>
