@@ -64,10 +64,10 @@ sanitize: wasm
 bench: build
 	@scripts/run-benchmarks.sh $(NATIVE)
 
-# Every libFuzzer target (framework/fuzz) for FUZZ_SECONDS each, built with clang.
+# Every libFuzzer target (framework/fuzz, devserver/fuzz) for FUZZ_SECONDS each, built with clang.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRALE_FUZZ=ON \
-	  -DKRALE_BUILD_PLUGIN=OFF -DKRALE_BUILD_SERVER=OFF -DKRALE_BUILD_BENCHMARKS=OFF >/dev/null
+	  -DKRALE_BUILD_PLUGIN=OFF -DKRALE_BUILD_BENCHMARKS=OFF >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target KraleFuzzers
 	@scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 

@@ -3,9 +3,9 @@
 #
 # Usage: scripts/run-fuzzers.sh BUILD_DIR [SECONDS]
 #
-# Each target starts from its committed seeds (framework/fuzz/corpus/<Target>) and keeps what it
-# learns in BUILD_DIR/fuzz-corpus/<Target>, so later runs go on from there; crashing inputs land
-# in BUILD_DIR/fuzz-artifacts/. Fails if any target finds a crash, a leak or a timeout.
+# Each target starts from its committed seeds ({framework,devserver}/fuzz/corpus/<Target>) and
+# keeps what it learns in BUILD_DIR/fuzz-corpus/<Target>, so later runs go on from there; crashing
+# inputs land in BUILD_DIR/fuzz-artifacts/. Fails if any target finds a crash, a leak or a timeout.
 set -euo pipefail
 build=${1:?usage: run-fuzzers.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
@@ -19,10 +19,11 @@ while IFS= read -r exe; do
   found=1
   name=$(basename "$exe")
   corpus=$build/fuzz-corpus/$name
-  seeds=$root/framework/fuzz/corpus/$name
   mkdir -p "$corpus"
   dirs=("$corpus")
-  if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
+  for seeds in "$root"/framework/fuzz/corpus/"$name" "$root"/devserver/fuzz/corpus/"$name"; do
+    if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
+  done
   echo "== $name for ${seconds}s"
   # Huge allocations come back as failures (the readers turn them into exceptions) instead
   # of aborting; libFuzzer's own memory limit still catches real excess.

@@ -21,24 +21,9 @@ namespace KraleDevServer
 {
   namespace
   {
-    enum Kind
+    bool IsKind(const std::string& text)
     {
-      Kind_Preview,
-      Kind_Unsigned16,
-      Kind_Signed16
-    };
-
-    bool ParseKind(Kind& kind, const std::string& text)
-    {
-      if (text == "preview")
-        kind = Kind_Preview;
-      else if (text == "image-uint16")
-        kind = Kind_Unsigned16;
-      else if (text == "image-int16")
-        kind = Kind_Signed16;
-      else
-        return false;
-      return true;
+      return text == "preview" || text == "image-uint16" || text == "image-int16";
     }
 
     ImageRenderer::PreviewWindow ReadWindow(DcmDataset& dataset)
@@ -75,19 +60,38 @@ namespace KraleDevServer
     response.AddHeader("Content-Disposition", "filename=\"unsupported.png\"");
   }
 
+  bool ImageRoutes::RenderFrame(RenderedImage& target, DcmDataset& dataset, const std::string& kind,
+                                unsigned int frame)
+  {
+    if (!IsKind(kind))
+      return false;
+    const PixelDataReader reader(dataset);
+    if (frame >= reader.GetFrameCount())
+      throw HttpError::NotFound("No frame " + std::to_string(frame) +
+                                " in this instance, which has " +
+                                std::to_string(reader.GetFrameCount()));
+    if (kind == "preview")
+      ImageRenderer::RenderPreview(target, reader, frame, ReadWindow(dataset));
+    else if (kind == "image-uint16")
+      ImageRenderer::RenderUnsigned16(target, reader, frame);
+    else
+      ImageRenderer::RenderSigned16(target, reader, frame);
+    return true;
+  }
+
   bool ImageRoutes::Handle(RestResponse& response, const RestRequest& request)
   {
     const std::vector<std::string>& segments = request.GetSegments();
     if (segments.empty() || segments[0] != "instances")
       return false;
 
-    Kind kind;
+    std::string kind;
     unsigned int frame = 0;
-    if (segments.size() == 3 && ParseKind(kind, segments[2]))
+    if (segments.size() == 3 && IsKind(segments[2]))
+      kind = segments[2];
+    else if (segments.size() == 5 && segments[2] == "frames" && IsKind(segments[4]))
     {
-    }
-    else if (segments.size() == 5 && segments[2] == "frames" && ParseKind(kind, segments[4]))
-    {
+      kind = segments[4];
       const std::string& text = segments[3];
       if (text.empty() || text.size() > 9 ||
           text.find_first_not_of("0123456789") != std::string::npos)
@@ -106,7 +110,7 @@ namespace KraleDevServer
     // Negotiated first: a client that accepts none of the formats learns so even for an
     // instance without pixels.
     const ImageFormat format =
-        ImageFormatNegotiation::Choose(request.GetHeader("accept"), kind == Kind_Preview);
+        ImageFormatNegotiation::Choose(request.GetHeader("accept"), kind == "preview");
 
     DicomResource instance;
     std::unique_ptr<DcmFileFormat> file = files_.Load(instance, segments[1]);
@@ -114,23 +118,7 @@ namespace KraleDevServer
     RenderedImage image;
     try
     {
-      const PixelDataReader reader(*file->getDataset());
-      if (frame >= reader.GetFrameCount())
-        throw HttpError::NotFound("No frame " + std::to_string(frame) +
-                                  " in this instance, which has " +
-                                  std::to_string(reader.GetFrameCount()));
-      switch (kind)
-      {
-      case Kind_Preview:
-        ImageRenderer::RenderPreview(image, reader, frame, ReadWindow(*file->getDataset()));
-        break;
-      case Kind_Unsigned16:
-        ImageRenderer::RenderUnsigned16(image, reader, frame);
-        break;
-      default:
-        ImageRenderer::RenderSigned16(image, reader, frame);
-        break;
-      }
+      RenderFrame(image, *file->getDataset(), kind, frame);
     }
     catch (const HttpError& error)
     {

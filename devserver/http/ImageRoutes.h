@@ -6,9 +6,12 @@
 
 #include <string>
 
+class DcmDataset;
+
 namespace KraleDevServer
 {
   class InstanceFiles;
+  struct RenderedImage;
 
   // An instance that cannot be rendered (no pixels, unknown compression, unsupported layout) is
   // answered 200 with a placeholder PNG and 'Content-Disposition: filename="unsupported.png"', the
@@ -21,6 +24,12 @@ namespace KraleDevServer
     bool Handle(RestResponse& response, const RestRequest& request) override;
 
     static void AnswerUnsupported(RestResponse& response);
+
+    // Renders frame `frame` (0-based) of `dataset` as the route named `kind` ("preview",
+    // "image-uint16" or "image-int16") does. False for another kind. Throws HttpError 404 for a
+    // frame the instance does not have, 415 for an instance that cannot be rendered.
+    static bool RenderFrame(RenderedImage& target, DcmDataset& dataset, const std::string& kind,
+                            unsigned int frame);
 
   private:
     InstanceFiles& files_;

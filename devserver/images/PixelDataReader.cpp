@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace KraleDevServer
@@ -33,6 +34,23 @@ namespace KraleDevServer
         throw Unsupported("Missing or unreadable " + std::string(DcmTag(tag).getTagName()));
       return fallback;
     }
+
+    // Number of Frames is an integer string, padded with spaces; anything else is refused rather
+    // than read as a prefix.
+    unsigned int ParseFrameCount(const std::string& text)
+    {
+      const size_t first = text.find_first_not_of(' ');
+      const size_t last = text.find_last_not_of(' ');
+      const std::string digits =
+          (first == std::string::npos) ? std::string() : text.substr(first, last - first + 1);
+      if (digits.empty() || digits.size() > 10 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        throw Unsupported("Bad number of frames: " + text);
+      const unsigned long long count = std::strtoull(digits.c_str(), nullptr, 10);
+      if (count == 0 || count > std::numeric_limits<unsigned int>::max())
+        throw Unsupported("Bad number of frames: " + text);
+      return static_cast<unsigned int>(count);
+    }
   } // namespace
 
   PixelDataReader::PixelDataReader(DcmDataset& dataset)
@@ -51,12 +69,7 @@ namespace KraleDevServer
 
     OFString frames;
     if (dataset.findAndGetOFString(DCM_NumberOfFrames, frames).good() && !frames.empty())
-    {
-      const long count = std::strtol(frames.c_str(), nullptr, 10);
-      if (count <= 0)
-        throw Unsupported("Bad number of frames: " + std::string(frames.c_str()));
-      frames_ = static_cast<unsigned int>(count);
-    }
+      frames_ = ParseFrameCount(frames.c_str());
 
     if (width_ == 0 || height_ == 0)
       throw Unsupported("Empty image");
@@ -106,8 +119,16 @@ namespace KraleDevServer
         bytes_ = data;
     }
     length_ = element->getLength();
-    if (bytes_ == nullptr || length_ < GetFrameSize() * frames_)
-      throw Unsupported("The pixel data is shorter than its rows, columns and frames say");
+    // Rows, columns and frames come from the file: their product is checked, so that a crafted
+    // file cannot wrap it below the length it has and make every later read run off the end.
+    size_t needed = 0;
+    if (bytes_ == nullptr || __builtin_mul_overflow(GetFrameSize(), size_t(frames_), &needed) ||
+        length_ < needed)
+      throw Unsupported("The pixel data holds " + std::to_string(length_) +
+                        " bytes, fewer than its " + std::to_string(frames_) + " frames of " +
+                        std::to_string(height_) + " x " + std::to_string(width_) + " x " +
+                        std::to_string(samples_) + " samples of " + std::to_string(bitsAllocated_) +
+                        " bits need");
 
     // DCMTK swaps the 16-bit words of a big-endian file only: a 32-bit value then still has its
     // high word first.

@@ -13,8 +13,10 @@ namespace KraleDevServer
   {
   public:
     // Decompresses the data set in place when its transfer syntax is compressed and DCMTK has the
-    // codec. Throws HttpError 415 when there are no pixels, when they cannot be decompressed, or
-    // when their layout is not one of 8, 16 or 32 bits allocated with 1 or 3 samples per pixel.
+    // codec. Throws HttpError 415 when there are no pixels, when they cannot be decompressed, when
+    // their layout is not one of 8, 16 or 32 bits allocated with 1 or 3 samples per pixel, or when
+    // the pixel data is shorter than all the frames its layout declares: every frame that the
+    // reader then reports is there, in full.
     explicit PixelDataReader(DcmDataset& dataset);
 
     unsigned int GetWidth() const { return width_; }

@@ -337,6 +337,47 @@ TEST_F(DevServerTest, InstancesWithoutImageAreUnsupported)
   }
 }
 
+TEST_F(DevServerTest, CraftedPixelDataIsRefusedOnEveryImageRoute)
+{
+  // Rows x columns x 2 bytes x frames wraps to less than the 1,024 bytes the file holds: the
+  // routes once read far past them (a crash on every request, again after each restart).
+  TestDicomFactory::ImageSpec spec = CtSpec(9);
+  std::unique_ptr<DcmFileFormat> file = TestDicomFactory::CreateImage(spec);
+  DcmDataset& dataset = *file->getDataset();
+  dataset.putAndInsertUint16(DCM_Rows, 65362);
+  dataset.putAndInsertUint16(DCM_Columns, 60104);
+  dataset.putAndInsertString(DCM_NumberOfFrames, "2347799568");
+  const std::vector<Uint16> words(512, 1);
+  dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size());
+  httplib::Result stored =
+      client_->Post("/instances", TestDicomFactory::ToBytes(*file), "application/dicom");
+  ASSERT_TRUE(stored && stored->status == 200);
+  const std::string id = ParseJson(stored->body)["ID"].asString();
+  const std::string base = "/instances/" + id;
+
+  const char* images[] = {"/preview", "/image-uint16", "/image-int16", "/frames/7/image-int16"};
+  for (const char* image : images)
+  {
+    httplib::Result result = client_->Get((base + image).c_str());
+    ASSERT_TRUE(result) << image;
+    EXPECT_EQ("filename=\"unsupported.png\"", result->get_header_value("Content-Disposition"))
+        << image;
+  }
+  const char* refused[] = {"/frames", "/content/7fe0,0010/0"};
+  for (const char* uri : refused)
+  {
+    httplib::Result result = client_->Get((base + uri).c_str());
+    ASSERT_TRUE(result) << uri;
+    EXPECT_EQ(415, result->status) << uri;
+    EXPECT_NE(std::string::npos, result->body.find("fewer than its 2347799568 frames")) << uri;
+  }
+  httplib::Result jpeg = client_->Get(("/web-viewer/instances/jpeg90-" + id + "_0").c_str());
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(415, jpeg->status);
+  ASSERT_EQ(200, client_->Delete(base.c_str())->status);
+  std::filesystem::remove_all(*folder_ + "/.deleted");
+}
+
 TEST_F(DevServerTest, WebViewerJpeg)
 {
   const std::string id = Id(CT_SERIES, CtSop(2));
