@@ -1,0 +1,154 @@
+// Tests of DicomStore on a folder of its own: uploads written whole or not at all, and deletions
+// that say what really happened to the user's files.
+#include "dicom/DicomStore.h"
+
+#include "ServerLog.h"
+#include "TestDicomFactory.h"
+#include "http/HttpError.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <unistd.h>
+
+using namespace KraleDevServer;
+namespace fs = std::filesystem;
+
+class DicomStoreTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    folder_ = fs::temp_directory_path() /
+              ("krale-store-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "nested");
+    TestDicomFactory::ImageSpec spec;
+    spec.values.assign(4, 5);
+    TestDicomFactory::Save(*TestDicomFactory::CreateImage(spec), (folder_ / "nested/ct").string());
+    store_.reset(new DicomStore(index_, folder_.string()));
+    store_->Scan();
+    ASSERT_EQ(1u, index_.GetCount(ResourceLevel_Instance));
+    instance_ = index_.List(ResourceLevel_Instance)[0];
+    ServerLog::SetListener(
+        [this](LogLevel, const std::string&, const std::string& text)
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          log_ += text + "\n";
+        });
+  }
+
+  void TearDown() override
+  {
+    ServerLog::SetListener(ServerLog::Listener());
+    fs::remove_all(folder_);
+  }
+
+  // The status of the HttpError that deleting the instance raises, 200 when it succeeds.
+  int DeleteInstance()
+  {
+    try
+    {
+      return store_->Delete(ResourceLevel_Instance, instance_) ? 200 : 404;
+    }
+    catch (const HttpError& error)
+    {
+      return error.GetStatus();
+    }
+  }
+
+  std::string GetLog()
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+
+  fs::path folder_;
+  DicomIndex index_;
+  std::unique_ptr<DicomStore> store_;
+  std::string instance_;
+  std::mutex mutex_;
+  std::string log_;
+};
+
+TEST_F(DicomStoreTest, DeletingAFileThatIsGoneAnswers404)
+{
+  fs::remove(folder_ / "nested/ct");
+  EXPECT_EQ(404, DeleteInstance());
+  EXPECT_EQ(0u, index_.GetCount(ResourceLevel_Instance)); // it is gone, so is its index entry
+  EXPECT_NE(std::string::npos, GetLog().find("0 files moved to .deleted, 1 already gone")) << log_;
+}
+
+TEST_F(DicomStoreTest, AFailedMoveAnswers500AndKeepsTheInstance)
+{
+  // A file where the trash needs a folder: the move cannot happen (whoever runs the server).
+  fs::create_directories(folder_ / ".deleted");
+  std::ofstream(folder_ / ".deleted/nested") << "in the way";
+  EXPECT_EQ(500, DeleteInstance());
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "nested/ct"));
+  EXPECT_EQ(1u, index_.GetCount(ResourceLevel_Instance));
+  EXPECT_NE(std::string::npos, GetLog().find("Could not delete Instance")) << log_;
+  EXPECT_EQ(std::string::npos, GetLog().find("Deleted")) << log_;
+}
+
+TEST_F(DicomStoreTest, ATrashThatIsNotARealDirectoryIsRefused)
+{
+  const fs::path outside = folder_.string() + "-outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, folder_ / ".deleted");
+  EXPECT_EQ(500, DeleteInstance());
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "nested/ct"));
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  // A link further down the trash is refused as well.
+  fs::remove(folder_ / ".deleted");
+  fs::create_directories(folder_ / ".deleted");
+  fs::create_directory_symlink(outside, folder_ / ".deleted/nested");
+  EXPECT_EQ(500, DeleteInstance());
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
+TEST_F(DicomStoreTest, TheTrashNeverOverwritesAVersion)
+{
+  // A thousand earlier versions of the same name: the next one still gets a name of its own.
+  fs::create_directories(folder_ / ".deleted/nested");
+  for (int i = 0; i < 1000; i++)
+    std::ofstream(folder_ / ".deleted/nested" / (i == 0 ? "ct" : "ct-" + std::to_string(i))) << i;
+  EXPECT_EQ(200, DeleteInstance());
+  EXPECT_TRUE(fs::is_regular_file(folder_ / ".deleted/nested/ct-1000"));
+  std::ifstream kept(folder_ / ".deleted/nested/ct-999");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ("999", text);
+}
+
+TEST_F(DicomStoreTest, UploadsGoThroughATemporaryFileThatScanSkips)
+{
+  TestDicomFactory::ImageSpec spec;
+  spec.sopInstanceUid += ".2";
+  spec.values.assign(4, 6);
+  const std::string bytes = TestDicomFactory::ToBytes(*TestDicomFactory::CreateImage(spec));
+
+  InstanceSummary summary;
+  EXPECT_EQ(DicomStore::StoreResult_Success, store_->Store(summary, bytes));
+  EXPECT_EQ(bytes.size(), fs::file_size(summary.filePath));
+  EXPECT_EQ(DicomStore::StoreResult_AlreadyStored, store_->Store(summary, bytes));
+  EXPECT_THROW(store_->Store(summary, bytes.substr(0, 100)), HttpError);
+
+  // Nothing is left behind, and a temporary file left by a crash is never indexed.
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+    EXPECT_NE(0u, entry.path().filename().string().find(DicomStore::TEMPORARY_PREFIX));
+  spec.sopInstanceUid += ".3";
+  const std::string leftover = store_->CreateTemporaryFile();
+  std::ofstream(leftover, std::ios::binary)
+      << TestDicomFactory::ToBytes(*TestDicomFactory::CreateImage(spec));
+  DicomIndex index;
+  DicomStore(index, folder_.string()).Scan();
+  EXPECT_EQ(2u, index.GetCount(ResourceLevel_Instance));
+}
