@@ -39,9 +39,17 @@ namespace
   }
 } // namespace
 
-TEST(VoxelBuffer, CoronalAndSagittalSlicesStartAtTheLastAxialSlice)
+// With and without the transposed copy that serves sagittal slices.
+class VoxelBufferSliceOrder : public ::testing::TestWithParam<uint64_t>
 {
-  VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 4, 5, 3, false);
+};
+
+INSTANTIATE_TEST_SUITE_P(SagittalCopy, VoxelBufferSliceOrder,
+                         ::testing::Values(VoxelBuffer::MAX_BYTES_WITH_SAGITTAL_COPY, 0));
+
+TEST_P(VoxelBufferSliceOrder, CoronalAndSagittalSlicesStartAtTheLastAxialSlice)
+{
+  VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 4, 5, 3, false, GetParam());
   FillVolume(buffer);
 
   // Row k of a coronal or sagittal slice belongs to axial slice depth - 1 - k.
@@ -87,15 +95,29 @@ TEST(VoxelBuffer, WritersMergeTheirSliceIntoTheRange)
   EXPECT_FALSE(noRange.GetRange(low, high));
 }
 
-TEST(VoxelBuffer, ClearZeroesEveryVoxel)
+TEST_P(VoxelBufferSliceOrder, ClearZeroesEveryVoxel)
 {
-  VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 4, 5, 3, false);
+  VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 4, 5, 3, false, GetParam());
   FillVolume(buffer);
   buffer.Clear();
   VoxelBuffer::SliceReader sagittal(buffer, 2, 3);
   for (unsigned int k = 0; k < 3; k++)
     for (unsigned int y = 0; y < 5; y++)
       EXPECT_EQ(0, Pixel(sagittal.GetAccessor(), y, k));
+  EXPECT_EQ(0, Pixel(*buffer.ExtractSagittalSlice(1), 4, 2));
+}
+
+TEST(VoxelBuffer, SagittalCopyFollowsARewrittenSlice)
+{
+  VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 40, 50, 3, false);
+  FillVolume(buffer);
+  {
+    VoxelBuffer::SliceWriter writer(buffer, 1);
+    static_cast<int16_t*>(writer.GetAccessor().GetRow(33))[37] = 12345;
+  }
+  VoxelBuffer::SliceReader sagittal(buffer, 2, 37);
+  EXPECT_EQ(12345, Pixel(sagittal.GetAccessor(), 33, 1));
+  EXPECT_EQ(Voxel(37, 33, 2), Pixel(sagittal.GetAccessor(), 33, 0));
 }
 
 TEST(VoxelBuffer, RefusesIndexesPastEachProjection)

@@ -84,12 +84,18 @@ namespace VelkoraKrale
   } // namespace
 
   VoxelBuffer::VoxelBuffer(Velkora::PixelFormat format, unsigned int width, unsigned int height,
-                           unsigned int depth, bool computeRange)
+                           unsigned int depth, bool computeRange, uint64_t maxBytesWithSagittalCopy)
       : format_(format), width_(width), height_(height), depth_(depth), computeRange_(computeRange),
         hasRange_(false), minValue_(0), maxValue_(0)
   {
     const uint64_t bytes = CheckedVolumeBytes(format, width, height, depth);
     image_ = std::make_unique<Velkora::Image>(format, width, height * depth);
+    const unsigned int bytesPerPixel = Velkora::GetBytesPerPixel(format);
+    if (bytes <= maxBytesWithSagittalCopy &&
+        (bytesPerPixel <= 4 || bytesPerPixel == 6 || bytesPerPixel == 8))
+    {
+      sagittal_ = std::make_unique<Velkora::Image>(format, height, width * depth);
+    }
     LOG(TRACE) << "Created a 3D image of size " << width << "x" << height << "x" << depth << " in "
                << Velkora::EnumerationToString(format) << " (" << bytes / (1024 * 1024) << "MB)";
   }
@@ -118,44 +124,45 @@ namespace VelkoraKrale
 
   void VoxelBuffer::Clear()
   {
-    const size_t rowBytes = size_t(width_) * Velkora::GetBytesPerPixel(format_);
-    for (unsigned int y = 0; y < image_->GetHeight(); y++)
+    for (Velkora::Image* image : {image_.get(), sagittal_.get()})
     {
-      memset(image_->GetRow(y), 0, rowBytes);
+      if (image != nullptr)
+      {
+        const size_t rowBytes = size_t(image->GetWidth()) * image->GetBytesPerPixel();
+        for (unsigned int y = 0; y < image->GetHeight(); y++)
+        {
+          memset(image->GetRow(y), 0, rowBytes);
+        }
+      }
     }
   }
 
-  void VoxelBuffer::GetAxialSliceAccessor(Velkora::ImageAccessor& target, unsigned int z,
-                                          bool readOnly) const
+  void VoxelBuffer::GetAxialSliceAccessor(Velkora::ImageAccessor& target, unsigned int z) const
   {
     if (z >= depth_)
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
-    image_->GetRegion(target, 0, height_ * (depth_ - 1 - z), width_, height_);
-    if (readOnly)
-    {
-      target.AssignReadOnly(format_, width_, height_, target.GetPitch(), target.GetConstBuffer());
-    }
+    Velkora::ImageAccessor view;
+    image_->GetRegion(view, 0, height_ * (depth_ - 1 - z), width_, height_);
+    view.GetReadOnlyView(target);
   }
 
-  void VoxelBuffer::GetCoronalSliceAccessor(Velkora::ImageAccessor& target, unsigned int y,
-                                            bool readOnly) const
+  void VoxelBuffer::GetCoronalSliceAccessor(Velkora::ImageAccessor& target, unsigned int y) const
   {
     if (y >= height_)
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
-    const unsigned int pitch = image_->GetPitch() * height_;
-    void* start = image_->GetRow(y);
-    if (readOnly)
-    {
-      target.AssignReadOnly(format_, width_, depth_, pitch, start);
-    }
-    else
-    {
-      target.AssignWritable(format_, width_, depth_, pitch, start);
-    }
+    target.AssignReadOnly(format_, width_, depth_, image_->GetPitch() * height_,
+                          image_->GetConstRow(y));
+  }
+
+  void VoxelBuffer::GetSagittalSliceAccessor(Velkora::ImageAccessor& target, unsigned int x) const
+  {
+    Velkora::ImageAccessor view;
+    sagittal_->GetRegion(view, 0, x * depth_, height_, depth_);
+    view.GetReadOnlyView(target);
   }
 
   std::unique_ptr<Velkora::Image> VoxelBuffer::ExtractSagittalSlice(unsigned int x) const
@@ -165,6 +172,15 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
     auto result = std::make_unique<Velkora::Image>(format_, height_, depth_);
+    if (sagittal_ != nullptr)
+    {
+      Velkora::ImageAccessor source;
+      GetSagittalSliceAccessor(source, x);
+      Velkora::CopyImage(*result, source);
+      return result;
+    }
+
+    // One voxel per image row: the slow path of volumes too large to be held twice.
     const unsigned int bytesPerPixel = Velkora::GetBytesPerPixel(format_);
     const size_t pitch = image_->GetPitch();
     const uint8_t* column =
@@ -181,37 +197,114 @@ namespace VelkoraKrale
     return result;
   }
 
+  namespace
+  {
+    // Column x of `slice` goes to row (x * rowStep + rowOffset) of `target`, in square tiles so
+    // that both the reads and the writes stay within a few cache lines at a time.
+    template <size_t BYTES>
+    void TransposeInto(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& slice,
+                       unsigned int rowStep, unsigned int rowOffset)
+    {
+      const unsigned int TILE = 32;
+      const unsigned int width = slice.GetWidth();
+      const unsigned int height = slice.GetHeight();
+      for (unsigned int y0 = 0; y0 < height; y0 += TILE)
+      {
+        const unsigned int y1 = std::min(height, y0 + TILE);
+        for (unsigned int x0 = 0; x0 < width; x0 += TILE)
+        {
+          const unsigned int x1 = std::min(width, x0 + TILE);
+          for (unsigned int x = x0; x < x1; x++)
+          {
+            uint8_t* row = static_cast<uint8_t*>(target.GetRow(x * rowStep + rowOffset));
+            for (unsigned int y = y0; y < y1; y++)
+            {
+              const uint8_t* source = static_cast<const uint8_t*>(slice.GetConstRow(y));
+              memcpy(row + size_t(y) * BYTES, source + size_t(x) * BYTES, BYTES);
+            }
+          }
+        }
+      }
+    }
+  } // namespace
+
+  void VoxelBuffer::UpdateSagittal(const Velkora::ImageAccessor& slice, unsigned int z)
+  {
+    const unsigned int stored = depth_ - 1 - z;
+    switch (Velkora::GetBytesPerPixel(format_))
+    {
+    case 1:
+      TransposeInto<1>(*sagittal_, slice, depth_, stored);
+      break;
+    case 2:
+      TransposeInto<2>(*sagittal_, slice, depth_, stored);
+      break;
+    case 3:
+      TransposeInto<3>(*sagittal_, slice, depth_, stored);
+      break;
+    case 4:
+      TransposeInto<4>(*sagittal_, slice, depth_, stored);
+      break;
+    case 6:
+      TransposeInto<6>(*sagittal_, slice, depth_, stored);
+      break;
+    case 8:
+      TransposeInto<8>(*sagittal_, slice, depth_, stored);
+      break;
+    default:
+      break; // no copy is made for other sizes (constructor)
+    }
+  }
+
   VoxelBuffer::SliceReader::SliceReader(const VoxelBuffer& buffer, unsigned int projection,
                                         unsigned int index)
   {
     switch (projection)
     {
     case 0:
-      buffer.GetAxialSliceAccessor(accessor_, index, true);
+      buffer.GetAxialSliceAccessor(accessor_, index);
       break;
     case 1:
-      buffer.GetCoronalSliceAccessor(accessor_, index, true);
+      buffer.GetCoronalSliceAccessor(accessor_, index);
       break;
     case 2:
-      sagittal_ = buffer.ExtractSagittalSlice(index);
-      sagittal_->GetReadOnlyView(accessor_);
+      if (buffer.sagittal_ != nullptr && index < buffer.width_)
+      {
+        buffer.GetSagittalSliceAccessor(accessor_, index);
+      }
+      else
+      {
+        sagittal_ = buffer.ExtractSagittalSlice(index);
+        sagittal_->GetReadOnlyView(accessor_);
+      }
       break;
     default:
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
   }
 
-  VoxelBuffer::SliceWriter::SliceWriter(VoxelBuffer& buffer, unsigned int z) : buffer_(buffer)
+  VoxelBuffer::SliceWriter::SliceWriter(VoxelBuffer& buffer, unsigned int z)
+      : buffer_(buffer), z_(z)
   {
-    buffer.GetAxialSliceAccessor(accessor_, z, false);
+    if (z >= buffer.depth_)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+    }
+    buffer.image_->GetRegion(accessor_, 0, buffer.height_ * (buffer.depth_ - 1 - z), buffer.width_,
+                             buffer.height_);
   }
 
   VoxelBuffer::SliceWriter::~SliceWriter()
   {
+    // Neither step can fail on a slice of the buffer's own format and size.
     float minValue, maxValue;
     if (buffer_.computeRange_ && ComputeSliceRange(minValue, maxValue, accessor_))
     {
       buffer_.ExtendRange(minValue, maxValue);
+    }
+    if (buffer_.sagittal_ != nullptr)
+    {
+      buffer_.UpdateSagittal(accessor_, z_);
     }
   }
 } // namespace VelkoraKrale
