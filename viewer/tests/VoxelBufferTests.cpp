@@ -55,7 +55,7 @@ TEST_P(VoxelBufferSliceOrder, CoronalAndSagittalSlicesStartAtTheLastAxialSlice)
   // Row k of a coronal or sagittal slice belongs to axial slice depth - 1 - k.
   for (unsigned int y = 0; y < 5; y++)
   {
-    VoxelBuffer::SliceReader coronal(buffer, 1, y);
+    VoxelBuffer::SliceReader coronal(buffer, ProjectionAxis_Coronal, y);
     ASSERT_EQ(4u, coronal.GetAccessor().GetWidth());
     ASSERT_EQ(3u, coronal.GetAccessor().GetHeight());
     for (unsigned int k = 0; k < 3; k++)
@@ -64,7 +64,7 @@ TEST_P(VoxelBufferSliceOrder, CoronalAndSagittalSlicesStartAtTheLastAxialSlice)
   }
   for (unsigned int x = 0; x < 4; x++)
   {
-    VoxelBuffer::SliceReader sagittal(buffer, 2, x);
+    VoxelBuffer::SliceReader sagittal(buffer, ProjectionAxis_Sagittal, x);
     ASSERT_EQ(5u, sagittal.GetAccessor().GetWidth());
     ASSERT_EQ(3u, sagittal.GetAccessor().GetHeight());
     for (unsigned int k = 0; k < 3; k++)
@@ -73,7 +73,7 @@ TEST_P(VoxelBufferSliceOrder, CoronalAndSagittalSlicesStartAtTheLastAxialSlice)
   }
   for (unsigned int z = 0; z < 3; z++)
   {
-    VoxelBuffer::SliceReader axial(buffer, 0, z);
+    VoxelBuffer::SliceReader axial(buffer, ProjectionAxis_Axial, z);
     EXPECT_TRUE(axial.GetAccessor().IsReadOnly());
     EXPECT_EQ(Voxel(3, 4, z), Pixel(axial.GetAccessor(), 3, 4));
     EXPECT_EQ(Voxel(0, 0, z), Pixel(axial.GetAccessor(), 0, 0));
@@ -100,7 +100,7 @@ TEST_P(VoxelBufferSliceOrder, ClearZeroesEveryVoxel)
   VoxelBuffer buffer(Velkora::PixelFormat_SignedGrayscale16, 4, 5, 3, false, GetParam());
   FillVolume(buffer);
   buffer.Clear();
-  VoxelBuffer::SliceReader sagittal(buffer, 2, 3);
+  VoxelBuffer::SliceReader sagittal(buffer, ProjectionAxis_Sagittal, 3);
   for (unsigned int k = 0; k < 3; k++)
     for (unsigned int y = 0; y < 5; y++)
       EXPECT_EQ(0, Pixel(sagittal.GetAccessor(), y, k));
@@ -115,7 +115,7 @@ TEST(VoxelBuffer, SagittalCopyFollowsARewrittenSlice)
     VoxelBuffer::SliceWriter writer(buffer, 1);
     static_cast<int16_t*>(writer.GetAccessor().GetRow(33))[37] = 12345;
   }
-  VoxelBuffer::SliceReader sagittal(buffer, 2, 37);
+  VoxelBuffer::SliceReader sagittal(buffer, ProjectionAxis_Sagittal, 37);
   EXPECT_EQ(12345, Pixel(sagittal.GetAccessor(), 33, 1));
   EXPECT_EQ(Voxel(37, 33, 2), Pixel(sagittal.GetAccessor(), 33, 0));
 }
@@ -125,8 +125,12 @@ TEST(VoxelBuffer, RefusesIndexesPastEachProjection)
   VoxelBuffer buffer(Velkora::PixelFormat_Grayscale8, 4, 5, 3, false);
   const struct
   {
-    unsigned int projection, index;
-  } cases[] = {{0, 3}, {1, 5}, {2, 4}, {3, 0}};
+    ProjectionAxis projection;
+    unsigned int index;
+  } cases[] = {{ProjectionAxis_Axial, 3},
+               {ProjectionAxis_Coronal, 5},
+               {ProjectionAxis_Sagittal, 4},
+               {static_cast<ProjectionAxis>(3), 0}};
   for (const auto& c : cases)
   {
     try

@@ -256,18 +256,18 @@ namespace VelkoraKrale
     }
   }
 
-  VoxelBuffer::SliceReader::SliceReader(const VoxelBuffer& buffer, unsigned int projection,
+  VoxelBuffer::SliceReader::SliceReader(const VoxelBuffer& buffer, ProjectionAxis projection,
                                         unsigned int index)
   {
     switch (projection)
     {
-    case 0:
+    case ProjectionAxis_Axial:
       buffer.GetAxialSliceAccessor(accessor_, index);
       break;
-    case 1:
+    case ProjectionAxis_Coronal:
       buffer.GetCoronalSliceAccessor(accessor_, index);
       break;
-    case 2:
+    case ProjectionAxis_Sagittal:
       if (buffer.sagittal_ != nullptr && index < buffer.width_)
       {
         buffer.GetSagittalSliceAccessor(accessor_, index);

@@ -4,6 +4,7 @@
 // (when the volume is small enough to be held twice).
 #pragma once
 
+#include "Geometry/ProjectionAxis.h"
 #include "Images/Image.h"
 #include "Images/ImageAccessor.h"
 
@@ -83,9 +84,8 @@ namespace VelkoraKrale
       std::unique_ptr<Velkora::Image> sagittal_;
 
     public:
-      // `projection` is 0 (axial), 1 (coronal) or 2 (sagittal); another value is
-      // ErrorCode_ParameterOutOfRange.
-      SliceReader(const VoxelBuffer& buffer, unsigned int projection, unsigned int index);
+      // ErrorCode_ParameterOutOfRange for an index past the projection or another projection.
+      SliceReader(const VoxelBuffer& buffer, ProjectionAxis projection, unsigned int index);
 
       const Velkora::ImageAccessor& GetAccessor() const { return accessor_; }
     };
