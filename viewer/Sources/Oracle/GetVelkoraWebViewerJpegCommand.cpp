@@ -1,0 +1,205 @@
+// JPEG previews of the web-viewer plug-in and the decoding of its JSON answers.
+#include "GetVelkoraWebViewerJpegCommand.h"
+
+#include "Images/Image.h"
+#include "Images/ImageProcessing.h"
+#include "Images/JpegReader.h"
+#include "Toolbox.h"
+#include "VelkoraException.h"
+
+#include <json/value.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace VelkoraKrale
+{
+  namespace
+  {
+    [[noreturn]] void ThrowBadAnswer(const char* details)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_BadFileFormat,
+                                      std::string("Web-viewer JPEG answer: ") + details, false);
+    }
+
+    const Json::Value* FindMember(const Json::Value& object, const char* name)
+    {
+      return object.find(name, name + strlen(name));
+    }
+
+    const Json::Value& GetMember(const Json::Value& object, const char* name, Json::ValueType type)
+    {
+      const Json::Value* member = FindMember(object, name);
+      if (member == nullptr || member->type() != type)
+      {
+        ThrowBadAnswer("a member is missing or of the wrong type");
+      }
+      return *member;
+    }
+
+    // JSON integers only (1.0 is not one), within 32 bits.
+    int32_t GetInt32Member(const Json::Value& object, const char* name)
+    {
+      const Json::Value* member = FindMember(object, name);
+      if (member == nullptr ||
+          (member->type() != Json::intValue && member->type() != Json::uintValue) ||
+          !member->isInt())
+      {
+        ThrowBadAnswer("the stretch range is not a pair of 32-bit integers");
+      }
+      return member->asInt();
+    }
+
+    // A reversed pair would invert the image; the other bounds are those of the 16-bit formats
+    // that stretched answers are widened into.
+    void CheckStretchRange(int32_t low, int32_t high)
+    {
+      if (low > high || low < -32768 || high > 65535 || (low < 0 && high >= 32768))
+      {
+        ThrowBadAnswer("the stretch range cannot be represented");
+      }
+    }
+
+    template <typename T>
+    void ApplyTable(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& source,
+                    const Velkora::ImageAccessor& table)
+    {
+      T values[256];
+      memcpy(values, table.GetConstBuffer(), sizeof(values));
+      const unsigned int width = source.GetWidth();
+      for (unsigned int y = 0; y < source.GetHeight(); y++)
+      {
+        const uint8_t* in = static_cast<const uint8_t*>(source.GetConstRow(y));
+        uint8_t* out = static_cast<uint8_t*>(target.GetRow(y));
+        for (unsigned int x = 0; x < width; x++)
+        {
+          memcpy(out + x * sizeof(T), &values[in[x]], sizeof(T));
+        }
+      }
+    }
+
+    void ApplyTableAnySize(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& source,
+                           const Velkora::ImageAccessor& table)
+    {
+      const unsigned int size = table.GetBytesPerPixel();
+      const uint8_t* values = static_cast<const uint8_t*>(table.GetConstBuffer());
+      for (unsigned int y = 0; y < source.GetHeight(); y++)
+      {
+        const uint8_t* in = static_cast<const uint8_t*>(source.GetConstRow(y));
+        uint8_t* out = static_cast<uint8_t*>(target.GetRow(y));
+        for (unsigned int x = 0; x < source.GetWidth(); x++)
+        {
+          memcpy(out + static_cast<size_t>(x) * size, values + in[x] * size, size);
+        }
+      }
+    }
+  } // namespace
+
+  GetVelkoraWebViewerJpegCommand::GetVelkoraWebViewerJpegCommand()
+      : frame_(0), quality_(95), timeout_(600), expectedFormat_(Velkora::PixelFormat_Grayscale8)
+  {
+  }
+
+  std::string GetVelkoraWebViewerJpegCommand::GetUri() const
+  {
+    return "/web-viewer/instances/jpeg" + std::to_string(quality_) + "-" + instanceId_ + "_" +
+           std::to_string(frame_);
+  }
+
+  std::unique_ptr<Velkora::ImageAccessor>
+  GetVelkoraWebViewerJpegCommand::Stretch(const Velkora::ImageAccessor& jpeg,
+                                          Velkora::PixelFormat format, int32_t low, int32_t high)
+  {
+    if (jpeg.GetFormat() != Velkora::PixelFormat_Grayscale8)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
+    }
+
+    // The table is the per-pixel computation run on the 256 possible values, so that both give
+    // the very same results.
+    Velkora::Image ramp(Velkora::PixelFormat_Grayscale8, 256, 1);
+    for (unsigned int i = 0; i < 256; i++)
+    {
+      static_cast<uint8_t*>(ramp.GetBuffer())[i] = static_cast<uint8_t>(i);
+    }
+    Velkora::Image table(format, 256, 1);
+    Velkora::ConvertImage(table, ramp);
+    const float scaling = static_cast<float>(high - low) / 255.0f;
+    if (std::abs(scaling) > 1.19209e-06f)
+    {
+      Velkora::ShiftScaleImage(table, static_cast<float>(low) / scaling, scaling, true);
+    }
+
+    std::unique_ptr<Velkora::Image> target(
+        new Velkora::Image(format, jpeg.GetWidth(), jpeg.GetHeight()));
+    switch (table.GetBytesPerPixel())
+    {
+    case 1:
+      ApplyTable<uint8_t>(*target, jpeg, table);
+      break;
+    case 2:
+      ApplyTable<uint16_t>(*target, jpeg, table);
+      break;
+    case 4:
+      ApplyTable<uint32_t>(*target, jpeg, table);
+      break;
+    default:
+      ApplyTableAnySize(*target, jpeg, table);
+      break;
+    }
+    return target;
+  }
+
+  std::unique_ptr<Velkora::ImageAccessor>
+  GetVelkoraWebViewerJpegCommand::DecodeAnswer(const std::string& answer) const
+  {
+    Json::Value json;
+    if (!Velkora::Toolbox::ReadJson(json, answer) || !json.isObject())
+    {
+      ThrowBadAnswer("not a JSON object");
+    }
+
+    const Json::Value& info = GetMember(json, "Velkora", Json::objectValue);
+    const std::string& pixelData = GetMember(info, "PixelData", Json::stringValue).asString();
+    const bool isStretched = GetMember(info, "Stretched", Json::booleanValue).asBool();
+    if (GetMember(info, "Compression", Json::stringValue).asString() != "Jpeg")
+    {
+      ThrowBadAnswer("the compression is not \"Jpeg\"");
+    }
+    const bool isSigned = FindMember(info, "IsSigned") != nullptr &&
+                          GetMember(info, "IsSigned", Json::booleanValue).asBool();
+
+    std::string jpeg;
+    Velkora::Toolbox::DecodeBase64(jpeg, pixelData);
+    std::unique_ptr<Velkora::JpegReader> reader(new Velkora::JpegReader);
+    reader->ReadFromMemory(jpeg);
+
+    if (reader->GetFormat() == Velkora::PixelFormat_RGB24)
+    {
+      if (expectedFormat_ != Velkora::PixelFormat_RGB24 || isStretched || isSigned)
+      {
+        throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
+      }
+      return reader;
+    }
+
+    if (reader->GetFormat() != Velkora::PixelFormat_Grayscale8)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
+    }
+
+    if (!isStretched)
+    {
+      if (expectedFormat_ != Velkora::PixelFormat_Grayscale8)
+      {
+        throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
+      }
+      return reader;
+    }
+
+    const int32_t low = GetInt32Member(info, "StretchLow");
+    const int32_t high = GetInt32Member(info, "StretchHigh");
+    CheckStretchRange(low, high);
+    return Stretch(*reader, expectedFormat_, low, high);
+  }
+} // namespace VelkoraKrale

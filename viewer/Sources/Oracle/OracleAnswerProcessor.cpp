@@ -1,0 +1,116 @@
+// From a finished browser request to the answer message.
+#include "OracleAnswerProcessor.h"
+
+#include "GetVelkoraImageCommand.h"
+#include "GetVelkoraWebViewerJpegCommand.h"
+#include "HttpCommand.h"
+#include "OracleCommandExceptionMessage.h"
+#include "VelkoraRestApiCommand.h"
+
+#include "Logging.h"
+#include "Toolbox.h"
+#include "VelkoraException.h"
+
+namespace VelkoraKrale
+{
+  namespace
+  {
+    void EmitDecodedAnswer(IMessageEmitter& emitter, const std::weak_ptr<IObserver>& receiver,
+                           const IOracleCommand& command, const std::string& answer,
+                           const IOracleCommand::HttpHeaders& answerHeaders)
+    {
+      switch (command.GetKind())
+      {
+      case IOracleCommand::Type_VelkoraRestApi:
+      {
+        LOG(TRACE) << "WebAssemblyOracle::FetchContext::SuccessCallback. About to call "
+                      "EmitMessage(message);";
+        const VelkoraRestApiCommand::SuccessMessage message(
+            dynamic_cast<const VelkoraRestApiCommand&>(command), answerHeaders, answer);
+        emitter.EmitMessage(receiver, message);
+        break;
+      }
+      case IOracleCommand::Type_Http:
+      {
+        const HttpCommand::SuccessMessage message(dynamic_cast<const HttpCommand&>(command),
+                                                  answerHeaders, answer);
+        emitter.EmitMessage(receiver, message);
+        break;
+      }
+      case IOracleCommand::Type_GetVelkoraImage:
+      {
+        const GetVelkoraImageCommand& image = dynamic_cast<const GetVelkoraImageCommand&>(command);
+        Velkora::MimeType mime;
+        std::unique_ptr<Velkora::ImageAccessor> decoded =
+            image.DecodeAnswer(mime, answer, answerHeaders);
+        emitter.EmitMessage(receiver,
+                            GetVelkoraImageCommand::SuccessMessage(image, *decoded, mime));
+        break;
+      }
+      case IOracleCommand::Type_GetVelkoraWebViewerJpeg:
+      {
+        const GetVelkoraWebViewerJpegCommand& jpeg =
+            dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(command);
+        std::unique_ptr<Velkora::ImageAccessor> decoded = jpeg.DecodeAnswer(answer);
+        emitter.EmitMessage(receiver,
+                            GetVelkoraWebViewerJpegCommand::SuccessMessage(jpeg, *decoded));
+        break;
+      }
+      case IOracleCommand::Type_ParseDicomFile:
+        throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError);
+      default:
+        LOG(ERROR) << "Command type not implemented by the WebAssembly Oracle (in "
+                      "SuccessCallback): "
+                   << static_cast<int>(command.GetKind());
+        throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented);
+      }
+    }
+  } // namespace
+
+  void OracleAnswerProcessor::ParseResponseHeaders(IOracleCommand::HttpHeaders& target,
+                                                   const std::string& text)
+  {
+    target.clear();
+    size_t start = 0;
+    while (start < text.size())
+    {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos)
+      {
+        end = text.size();
+      }
+      const size_t colon = text.find(':', start);
+      if (colon < end)
+      {
+        target[Velkora::Toolbox::StripSpaces(text.substr(start, colon - start))] =
+            Velkora::Toolbox::StripSpaces(text.substr(colon + 1, end - colon - 1));
+      }
+      start = end + 1;
+    }
+  }
+
+  void OracleAnswerProcessor::ProcessSuccess(IMessageEmitter& emitter,
+                                             const std::weak_ptr<IObserver>& receiver,
+                                             const IOracleCommand& command,
+                                             const std::string& answer,
+                                             const IOracleCommand::HttpHeaders& answerHeaders)
+  {
+    try
+    {
+      EmitDecodedAnswer(emitter, receiver, command, answer, answerHeaders);
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      LOG(INFO) << "Error while processing a fetch answer in the oracle: " << e.What();
+      emitter.EmitMessage(receiver, OracleCommandExceptionMessage(command, e));
+    }
+  }
+
+  void OracleAnswerProcessor::ProcessFailure(IMessageEmitter& emitter,
+                                             const std::weak_ptr<IObserver>& receiver,
+                                             const IOracleCommand& command)
+  {
+    const Velkora::VelkoraException error(Velkora::ErrorCode_NetworkProtocol);
+    emitter.EmitMessage(receiver, OracleCommandExceptionMessage(command, error));
+  }
+} // namespace VelkoraKrale

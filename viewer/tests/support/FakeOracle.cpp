@@ -1,0 +1,105 @@
+// Commands kept until the test answers them.
+#include "FakeOracle.h"
+
+#include "Oracle/GetVelkoraImageCommand.h"
+#include "Oracle/GetVelkoraWebViewerJpegCommand.h"
+#include "Oracle/HttpCommand.h"
+#include "Oracle/OracleAnswerProcessor.h"
+#include "Oracle/ReadFileCommand.h"
+#include "Oracle/SleepOracleCommand.h"
+#include "Oracle/VelkoraRestApiCommand.h"
+
+namespace VelkoraKrale
+{
+  namespace
+  {
+    std::string GetUriOf(const IOracleCommand& command)
+    {
+      switch (command.GetKind())
+      {
+      case IOracleCommand::Type_VelkoraRestApi:
+        return dynamic_cast<const VelkoraRestApiCommand&>(command).GetUri();
+      case IOracleCommand::Type_GetVelkoraImage:
+        return dynamic_cast<const GetVelkoraImageCommand&>(command).GetUri();
+      case IOracleCommand::Type_GetVelkoraWebViewerJpeg:
+        return dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(command).GetUri();
+      case IOracleCommand::Type_Http:
+        return dynamic_cast<const HttpCommand&>(command).GetUrl();
+      default:
+        return std::string();
+      }
+    }
+  } // namespace
+
+  bool FakeOracle::Schedule(const std::shared_ptr<IObserver>& receiver, IOracleCommand* command)
+  {
+    std::unique_ptr<Running> running(new Running);
+    running->command.reset(command);
+    running->receiver = receiver;
+    if (refuse_)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented);
+    }
+    if (answerFalse_)
+    {
+      return false;
+    }
+    running_.push_back(std::move(running));
+    return true;
+  }
+
+  void FakeOracle::EmitMessage(const std::weak_ptr<IObserver>& receiver, const IMessage& message)
+  {
+    observable_.SendTo(receiver, message);
+  }
+
+  size_t FakeOracle::FindRunning(const std::string& uri) const
+  {
+    for (size_t i = 0; i < running_.size(); i++)
+    {
+      if (GetUriOf(*running_[i]->command) == uri)
+      {
+        return i;
+      }
+    }
+    throw Velkora::VelkoraException(Velkora::ErrorCode_InexistentItem,
+                                    "No running command for " + uri, false);
+  }
+
+  std::unique_ptr<FakeOracle::Running> FakeOracle::Take(size_t index)
+  {
+    std::unique_ptr<Running> running = std::move(running_.at(index));
+    running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(index));
+    return running;
+  }
+
+  void FakeOracle::Succeed(size_t index, const std::string& body, const std::string& headers)
+  {
+    const std::unique_ptr<Running> running = Take(index);
+    IOracleCommand::HttpHeaders parsed;
+    OracleAnswerProcessor::ParseResponseHeaders(parsed, headers);
+    OracleAnswerProcessor::ProcessSuccess(*this, running->receiver, *running->command, body,
+                                          parsed);
+  }
+
+  void FakeOracle::Fail(size_t index)
+  {
+    const std::unique_ptr<Running> running = Take(index);
+    OracleAnswerProcessor::ProcessFailure(*this, running->receiver, *running->command);
+  }
+
+  void FakeOracle::SucceedReadFile(size_t index, const std::string& content)
+  {
+    const std::unique_ptr<Running> running = Take(index);
+    EmitMessage(running->receiver,
+                ReadFileCommand::SuccessMessage(
+                    dynamic_cast<const ReadFileCommand&>(*running->command), content));
+  }
+
+  void FakeOracle::FireTimeout(size_t index)
+  {
+    const std::unique_ptr<Running> running = Take(index);
+    EmitMessage(running->receiver, SleepOracleCommand::TimeoutMessage(
+                                       dynamic_cast<const SleepOracleCommand&>(*running->command)));
+  }
+} // namespace VelkoraKrale
