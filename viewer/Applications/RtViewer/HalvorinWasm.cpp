@@ -2,6 +2,7 @@
 // then SetArgument once per URL argument, then Initialize once.
 #include "ExportGuard.h"
 #include "HalvorinApp.h"
+#include "LocaleCheck.h"
 #include "LogLevelArgument.h"
 #include "WebAssemblyWindowEvents.h"
 
@@ -65,6 +66,7 @@ extern "C"
         {
           Velkora::InitializeFramework("", false);
           UseGlobalLocaleInCLibrary();
+          VelkoraKrale::LocaleCheck::Run();
 
           Velkora::Logging::EnableInfoLevel(true);
           LOG(WARNING) << "Initializing native Krale";
