@@ -7,6 +7,10 @@
 
 #include <boost/lexical_cast.hpp>
 
+#if !defined(__EMSCRIPTEN__)
+#include <charconv>
+#endif
+
 namespace Velkora
 {
   namespace
@@ -15,6 +19,22 @@ namespace Velkora
     const Json::Value* FindMember(const Json::Value& object, const char* key)
     {
       return object.find(key, key + strlen(key));
+    }
+
+    // The text of lexical_cast (17 significant digits), whatever the process locale is. Natively
+    // lexical_cast writes through snprintf, which follows LC_NUMERIC: "1,2" under a comma locale
+    // would no longer read as a number.
+    std::string FormatReal(double value)
+    {
+#if defined(__EMSCRIPTEN__)
+      // The browser's C library writes numbers the same in every locale.
+      return boost::lexical_cast<std::string>(value);
+#else
+      char buffer[64];
+      const std::to_chars_result result =
+          std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 17);
+      return std::string(buffer, result.ptr);
+#endif
     }
 
     DicomTag ParseTagsJsonName(const std::string& name, ErrorCode error)
@@ -77,7 +97,7 @@ namespace Velkora
           break;
 
         case Json::realValue:
-          text = boost::lexical_cast<std::string>(value.asDouble());
+          text = FormatReal(value.asDouble());
           break;
 
         case Json::objectValue:

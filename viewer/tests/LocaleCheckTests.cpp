@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
-TEST(LocaleCheck, PassesInTheCLocale) { EXPECT_NO_THROW(VelkoraKrale::LocaleCheck::Run()); }
+TEST(LocaleCheck, PassesInTheCLocale)
+{
+  EXPECT_NO_THROW(VelkoraKrale::LocaleCheck::Run());
+}
 
 TEST(LocaleCheck, PassesUnderACommaDecimalLocale)
 {
