@@ -1,0 +1,56 @@
+// One pointer event in canvas coordinates (origin at the canvas centre, y downward).
+#pragma once
+
+#include <KraleEnumerations.h>
+#include <Scene2D/ScenePoint.h>
+
+#include <vector>
+
+namespace VelkoraKrale
+{
+  class PointerInput
+  {
+  private:
+    PointerButton button_;
+    std::vector<ScenePoint> positions_; // The mouse gives one, the main position
+    bool altModifier_;
+    bool controlModifier_;
+    bool shiftModifier_;
+
+  public:
+    PointerInput()
+        : button_(PointerButton_None), altModifier_(false), controlModifier_(false),
+          shiftModifier_(false)
+    {
+    }
+
+    PointerInput(PointerButton button, const ScenePoint& position)
+        : button_(button), positions_(1, position), altModifier_(false), controlModifier_(false),
+          shiftModifier_(false)
+    {
+    }
+
+    PointerButton GetMouseButton() const { return button_; }
+
+    void SetMouseButton(PointerButton button) { button_ = button; }
+
+    void AddPosition(const ScenePoint& position) { positions_.push_back(position); }
+
+    size_t GetPositionsCount() const { return positions_.size(); }
+
+    // ErrorCode_BadSequenceOfCalls without any position.
+    const ScenePoint& GetMainPosition() const;
+
+    void SetAltModifier(bool value) { altModifier_ = value; }
+
+    void SetControlModifier(bool value) { controlModifier_ = value; }
+
+    void SetShiftModifier(bool value) { shiftModifier_ = value; }
+
+    bool IsAltModifier() const { return altModifier_; }
+
+    bool IsControlModifier() const { return controlModifier_; }
+
+    bool IsShiftModifier() const { return shiftModifier_; }
+  };
+} // namespace VelkoraKrale

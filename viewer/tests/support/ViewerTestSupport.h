@@ -1,0 +1,45 @@
+// Helpers shared by the viewer library's tests.
+#pragma once
+
+#include <support/FrameworkTestSupport.h>
+
+#include <functional>
+#include <string>
+
+namespace VelkoraKrale
+{
+  namespace TestSupport
+  {
+    // A started logging engine whose entries go to the captured strings; other tests of the same
+    // process finalize the engine when they end.
+    class LoggedTest : public Velkora::TestSupport::LogCaptureTest
+    {
+    protected:
+      void SetUp() override
+      {
+        Velkora::Logging::Initialize();
+        LogCaptureTest::SetUp();
+      }
+
+      void TearDown() override
+      {
+        LogCaptureTest::TearDown();
+        Velkora::Logging::Finalize();
+      }
+    };
+
+    // The details of the VelkoraException that `action` raised, "" if it raised none.
+    inline std::string GetRaisedDetails(const std::function<void()>& action)
+    {
+      try
+      {
+        action();
+      }
+      catch (const Velkora::VelkoraException& e)
+      {
+        return e.GetDetails();
+      }
+      return "";
+    }
+  } // namespace TestSupport
+} // namespace VelkoraKrale
