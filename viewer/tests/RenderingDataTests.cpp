@@ -1,8 +1,8 @@
 // What the WebGL renderers upload: packed float textures, lookup-table colours, thick lines.
-#include <Images/Image.h>
-#include <OpenGL/LookupTableColoring.h>
-#include <OpenGL/PackedFloatTexture.h>
-#include <OpenGL/ThickLinesGeometry.h>
+#include "Images/Image.h"
+#include "OpenGL/LookupTableColoring.h"
+#include "OpenGL/PackedFloatTexture.h"
+#include "OpenGL/ThickLinesGeometry.h"
 
 #include "support/ViewerTestSupport.h"
 

@@ -1,9 +1,9 @@
 // Depths, identifiers, visiting order, transforms and fitting of a 2D scene.
-#include <Scene2D/ColorTextureSceneLayer.h>
-#include <Scene2D/NullLayer.h>
-#include <Scene2D/PolylineSceneLayer.h>
-#include <Scene2D/Scene2D.h>
-#include <Scene2D/TextSceneLayer.h>
+#include "Scene2D/ColorTextureSceneLayer.h"
+#include "Scene2D/NullLayer.h"
+#include "Scene2D/PolylineSceneLayer.h"
+#include "Scene2D/Scene2D.h"
+#include "Scene2D/TextSceneLayer.h"
 
 #include "support/ViewerTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Messages of the viewport controller and its routing of pointer input to trackers.
-#include <Messages/ObserverBase.h>
-#include <Scene2D/ColorTextureSceneLayer.h>
-#include <Scene2DViewport/ViewportController.h>
+#include "Messages/ObserverBase.h"
+#include "Scene2D/ColorTextureSceneLayer.h"
+#include "Scene2DViewport/ViewportController.h"
 
 #include "support/ViewerTestSupport.h"
 

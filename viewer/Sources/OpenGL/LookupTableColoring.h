@@ -2,7 +2,7 @@
 // coloured once per slice update, and the GPU only composites the result.
 #pragma once
 
-#include <Images/ImageAccessor.h>
+#include "Images/ImageAccessor.h"
 
 #include <string>
 

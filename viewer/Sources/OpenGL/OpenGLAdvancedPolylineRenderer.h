@@ -3,7 +3,7 @@
 
 #include "OpenGLLinesProgram.h"
 
-#include <Scene2D/CompositorHelper.h>
+#include "Scene2D/CompositorHelper.h"
 
 namespace VelkoraKrale
 {

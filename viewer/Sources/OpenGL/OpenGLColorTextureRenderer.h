@@ -3,8 +3,8 @@
 
 #include "OpenGLColorTextureProgram.h"
 
-#include <Scene2D/ColorTextureSceneLayer.h>
-#include <Scene2D/CompositorHelper.h>
+#include "Scene2D/ColorTextureSceneLayer.h"
+#include "Scene2D/CompositorHelper.h"
 
 namespace VelkoraKrale
 {

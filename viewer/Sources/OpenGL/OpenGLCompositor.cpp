@@ -6,8 +6,8 @@
 #include "OpenGLFloatTextureRenderer.h"
 #include "OpenGLLookupTableTextureRenderer.h"
 
-#include <KraleException.h>
-#include <Logging.h>
+#include "KraleException.h"
+#include "Logging.h"
 
 namespace VelkoraKrale
 {

@@ -6,8 +6,8 @@
 #include "OpenGLFloatTextureProgram.h"
 #include "OpenGLLinesProgram.h"
 
-#include <Scene2D/CompositorHelper.h>
-#include <Scene2D/ICompositor.h>
+#include "Scene2D/CompositorHelper.h"
+#include "Scene2D/ICompositor.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 
 #include "PackedFloatTexture.h"
 
-#include <VelkoraException.h>
+#include "VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -4,8 +4,8 @@
 
 #include "OpenGLFloatTextureProgram.h"
 
-#include <Scene2D/CompositorHelper.h>
-#include <Scene2D/FloatTextureSceneLayer.h>
+#include "Scene2D/CompositorHelper.h"
+#include "Scene2D/FloatTextureSceneLayer.h"
 
 namespace VelkoraKrale
 {

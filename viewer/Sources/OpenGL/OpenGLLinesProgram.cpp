@@ -1,8 +1,8 @@
 // The lines program.
 #include "OpenGLLinesProgram.h"
 
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "Logging.h"
+#include "VelkoraException.h"
 
 #include <array>
 #include <exception>

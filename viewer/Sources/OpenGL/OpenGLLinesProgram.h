@@ -4,7 +4,7 @@
 #include "OpenGLProgram.h"
 #include "ThickLinesGeometry.h"
 
-#include <Scene2D/AffineTransform2D.h>
+#include "Scene2D/AffineTransform2D.h"
 
 #include <memory>
 

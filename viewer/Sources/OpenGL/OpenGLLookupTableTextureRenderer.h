@@ -4,8 +4,8 @@
 
 #include "OpenGLColorTextureProgram.h"
 
-#include <Scene2D/CompositorHelper.h>
-#include <Scene2D/LookupTableTextureSceneLayer.h>
+#include "Scene2D/CompositorHelper.h"
+#include "Scene2D/LookupTableTextureSceneLayer.h"
 
 namespace VelkoraKrale
 {

@@ -3,8 +3,8 @@
 
 #include "OpenGLShader.h"
 
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "Logging.h"
+#include "VelkoraException.h"
 
 #include <exception>
 #include <vector>

@@ -1,8 +1,8 @@
 // Compilation of shaders.
 #include "OpenGLShader.h"
 
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "Logging.h"
+#include "VelkoraException.h"
 
 #include <exception>
 #include <vector>

@@ -1,8 +1,8 @@
 // Upload of images as textures.
 #include "OpenGLTexture.h"
 
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "Logging.h"
+#include "VelkoraException.h"
 
 #include <exception>
 

@@ -4,7 +4,7 @@
 #include "IOpenGLContext.h"
 #include "OpenGLIncludes.h"
 
-#include <Images/ImageAccessor.h>
+#include "Images/ImageAccessor.h"
 
 namespace VelkoraKrale
 {

@@ -5,7 +5,7 @@
 #include "OpenGLProgram.h"
 #include "OpenGLTexture.h"
 
-#include <Scene2D/AffineTransform2D.h>
+#include "Scene2D/AffineTransform2D.h"
 
 #include <memory>
 

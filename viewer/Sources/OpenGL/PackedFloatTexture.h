@@ -2,7 +2,7 @@
 // steps between the texture's minimum and maximum, restored and windowed by the float program.
 #pragma once
 
-#include <Images/Image.h>
+#include "Images/Image.h"
 
 #include <memory>
 

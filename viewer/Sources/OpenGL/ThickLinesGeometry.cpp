@@ -1,7 +1,7 @@
 // Segments, mitered joints and vertices of thick lines.
 #include "ThickLinesGeometry.h"
 
-#include <Geometry/VectorMath.h>
+#include "Geometry/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>

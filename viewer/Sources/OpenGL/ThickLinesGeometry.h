@@ -2,7 +2,7 @@
 // whose vertices the lines program pushes off the centre line along their miter direction.
 #pragma once
 
-#include <Scene2D/PolylineSceneLayer.h>
+#include "Scene2D/PolylineSceneLayer.h"
 
 #include <vector>
 

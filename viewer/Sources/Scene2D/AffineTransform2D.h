@@ -1,7 +1,7 @@
 // A 2D affine transform: a 3 x 3 matrix of doubles acting on column vectors (x, y, 1).
 #pragma once
 
-#include <Geometry/Matrix.h>
+#include "Geometry/Matrix.h"
 
 #include <array>
 

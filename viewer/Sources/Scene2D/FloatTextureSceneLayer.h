@@ -3,7 +3,7 @@
 
 #include "TextureBaseSceneLayer.h"
 
-#include <KraleEnumerations.h>
+#include "KraleEnumerations.h"
 
 namespace VelkoraKrale
 {

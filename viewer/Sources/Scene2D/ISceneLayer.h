@@ -1,7 +1,7 @@
 // One layer of a 2D scene: a texture, polylines or text placed in scene coordinates.
 #pragma once
 
-#include <Geometry/BoundingBox2D.h>
+#include "Geometry/BoundingBox2D.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "ISceneLayer.h"
 
-#include <KraleEnumerations.h>
+#include "KraleEnumerations.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "AffineTransform2D.h"
 #include "ISceneLayer.h"
 
-#include <Images/Image.h>
+#include "Images/Image.h"
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include "IViewportInteractor.h"
 #include "UndoStack.h"
 
-#include <Messages/IObservable.h>
-#include <Messages/OriginMessage.h>
-#include <Scene2D/Scene2D.h>
+#include "Messages/IObservable.h"
+#include "Messages/OriginMessage.h"
+#include "Scene2D/Scene2D.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 // A WebAssembly module for the compositor's browser test: draws a known float texture under a
 // thick line into the page's "#canvas", whose pixels the test then reads back.
-#include <OpenGL/OpenGLCompositor.h>
-#include <Scene2D/FloatTextureSceneLayer.h>
-#include <Scene2D/PolylineSceneLayer.h>
-#include <WebAssemblyOpenGLContext.h>
+#include "OpenGL/OpenGLCompositor.h"
+#include "Scene2D/FloatTextureSceneLayer.h"
+#include "Scene2D/PolylineSceneLayer.h"
+#include "WebAssemblyOpenGLContext.h"
 
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "Logging.h"
+#include "VelkoraException.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>

@@ -1,7 +1,7 @@
 // Helpers shared by the viewer library's tests.
 #pragma once
 
-#include <support/FrameworkTestSupport.h>
+#include "support/FrameworkTestSupport.h"
 
 #include <functional>
 #include <string>

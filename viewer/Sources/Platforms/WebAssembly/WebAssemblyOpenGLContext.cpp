@@ -1,9 +1,9 @@
 // Creation and loss of the WebGL context of a canvas.
 #include "WebAssemblyOpenGLContext.h"
 
-#include <KraleException.h>
-#include <Logging.h>
-#include <VelkoraException.h>
+#include "KraleException.h"
+#include "Logging.h"
+#include "VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // The WebGL 1 context of one canvas of the page, found by its CSS selector.
 #pragma once
 
-#include <OpenGL/IOpenGLContext.h>
+#include "OpenGL/IOpenGLContext.h"
 
 #include <emscripten/html5.h>
 
