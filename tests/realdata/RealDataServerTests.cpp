@@ -1,5 +1,10 @@
 // End-to-end tests of the development server's REST routes on real RT studies (and the demo study),
 // each uploaded file by file through "POST /instances" into an empty server.
+#include "DicomFormat/DicomImageInformation.h"
+#include "DicomFormat/DicomMap.h"
+#include "Logging.h"
+#include "VelkoraException.h"
+
 #include <boost/filesystem.hpp>
 #include <csetjmp>
 #include <csignal>
@@ -543,6 +548,56 @@ TEST_P(RealDataServerTest, LookupAndTagsOfEveryInstance)
   ASSERT_TRUE(ParseJson(none, unknown->body));
   EXPECT_TRUE(none.isArray() && none.empty()) << unknown->body;
   Get("/instances/0000000-no-such-instance/tags", {}, 404);
+}
+
+// The viewer reads every tag document into a tag map; its values agree with what DCMTK reads
+// from the file, and the image layout with the file's pixel data.
+TEST_P(RealDataServerTest, TagsOfEveryInstanceReadIntoATagMap)
+{
+  using namespace Velkora;
+  Logging::Initialize(); // The structure set's image layout is warned about.
+  for (const UploadedFile& file : files_)
+  {
+    SCOPED_TRACE(file.path.filename().string());
+    const Json::Value tags = GetJson("/instances/" + file.id + "/tags");
+    DicomMap map;
+    ASSERT_NO_THROW(map.ReadFromTagsJson(tags, false, false));
+
+    std::string value;
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_SOP_INSTANCE_UID, false));
+    EXPECT_EQ(file.sopInstanceUid, value);
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_SERIES_INSTANCE_UID, false));
+    EXPECT_EQ(file.seriesInstanceUid, value);
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_MODALITY, false));
+    EXPECT_EQ(file.modality, value);
+    EXPECT_FALSE(map.HasTag(DICOM_TAG_PIXEL_DATA)) << "binary values stay out of the map";
+
+    DicomMap withSequences;
+    withSequences.ReadFromTagsJson(tags, false, true);
+    EXPECT_GE(withSequences.GetSize(), map.GetSize());
+
+    if (!file.hasPixels)
+    {
+      continue;
+    }
+
+    const DicomImageInformation information(map);
+    EXPECT_EQ(file.columns, information.GetWidth());
+    EXPECT_EQ(file.rows, information.GetHeight());
+    EXPECT_EQ(file.frames, information.GetNumberOfFrames());
+    EXPECT_EQ(file.bitsAllocated, information.GetBitsAllocated());
+    EXPECT_EQ(file.pixelRepresentation != 0, information.IsSigned());
+    EXPECT_EQ(static_cast<size_t>(file.columns) * file.rows * file.frames *
+                  information.GetBytesPerValue() * information.GetChannelCount(),
+              file.pixelBytes.size());
+
+    PixelFormat format;
+    ASSERT_TRUE(information.ExtractPixelFormat(format, true));
+    EXPECT_EQ(file.bitsAllocated == 32   ? PixelFormat_Grayscale32
+              : file.pixelRepresentation ? PixelFormat_SignedGrayscale16
+                                         : PixelFormat_Grayscale16,
+              format);
+  }
 }
 
 TEST_P(RealDataServerTest, StructureSetContoursAreFullWithIgnoreLength)
