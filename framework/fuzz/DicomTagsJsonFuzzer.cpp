@@ -3,6 +3,7 @@
 // readers take without misbehaving.
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
+#include "Logging.h"
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -58,6 +60,14 @@ namespace
     }
   }
 } // namespace
+
+// The warning about structure sets would flood the output and slow the run down.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  static std::ostream discard(nullptr);
+  Velkora::Logging::SetErrorWarnInfoLoggingStreams(discard, discard, discard);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
