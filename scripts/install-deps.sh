@@ -14,6 +14,8 @@ PACKAGES=(
   libboost-filesystem1.81-dev libboost-iostreams1.81-dev libboost-regex1.81-dev
   libboost-date-time1.81-dev libboost-locale1.81-dev
   libjsoncpp-dev uuid-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
+  # The font that the viewer embeds for its text overlay (DejaVu Sans)
+  fonts-dejavu-core
   # Development server and demo data
   libdcmtk-dev libcpp-httplib-dev libssl-dev
   # WebAssembly build (third-party sources come from Debian's source packages)

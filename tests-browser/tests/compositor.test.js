@@ -1,6 +1,7 @@
 // The WebGL compositor in Chromium: a known float texture under a thick line, drawn by a small test
 // module into a 64 x 64 canvas, read back pixel by pixel and compared with the grey levels computed
-// from the texture's values under the window in use.
+// from the texture's values under the window in use; and a text in the embedded font, placed by its
+// anchor and border.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -68,6 +69,10 @@ async function draw(page, inverted) {
   const failed = await page.evaluate((flag) => Module.ccall('DrawTestScene', 'number', ['number'], [flag]),
     inverted ? 1 : 0);
   assert.equal(failed, 0);
+  return readCanvas(page);
+}
+
+function readCanvas(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const copy = document.createElement('canvas');
@@ -124,4 +129,37 @@ describe('compositor', () => {
       await page.close();
     });
   }
+
+  it('draws a text at its anchor, in pixels of the canvas, in the colour of its layer', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    await page.goto(url);
+    await page.waitForFunction(() => window.moduleReady === true);
+    const width = await page.evaluate(() => Module.ccall('DrawTextScene', 'number', [], []));
+    assert.ok(width > 15 && width < 44, `measured width ${width}`);
+    const image = await readCanvas(page);
+
+    // The ink of "Hi": green only, starting just right of and below the 20-pixel border.
+    let minX = image.width;
+    let minY = image.height;
+    let maxX = -1;
+    for (let y = 0; y < image.height; y++) {
+      for (let x = 0; x < image.width; x++) {
+        const [r, g, b, a] = pixel(image, x, y);
+        assert.equal(a, 255);
+        if (g > 0) {
+          assert.equal(r, 0, `(${x}, ${y})`);
+          assert.equal(b, 0, `(${x}, ${y})`);
+          minX = Math.min(minX, x);
+          minY = Math.min(minY, y);
+          maxX = Math.max(maxX, x);
+        }
+      }
+    }
+    assert.ok(minX >= 20 && minX <= 24, `ink from x = ${minX}`);
+    assert.ok(minY >= 20 && minY <= 22, `ink from y = ${minY}`);
+    assert.ok(maxX < 20 + width, `ink to x = ${maxX}, text ${width} wide`);
+    assert.ok(record.console.some((m) => /There is no font at index 0/.test(m.text)), JSON.stringify(record.console));
+    await page.close();
+  });
 });

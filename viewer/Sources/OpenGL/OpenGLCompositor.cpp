@@ -5,9 +5,13 @@
 #include "OpenGLColorTextureRenderer.h"
 #include "OpenGLFloatTextureRenderer.h"
 #include "OpenGLLookupTableTextureRenderer.h"
+#include "OpenGLTextRenderer.h"
+
+#include "Fonts/GlyphBitmapSet.h"
 
 #include "KraleException.h"
 #include "Logging.h"
+#include "VelkoraException.h"
 
 namespace VelkoraKrale
 {
@@ -17,6 +21,7 @@ namespace VelkoraKrale
     colorTextureProgram_.reset(new OpenGLColorTextureProgram(context_));
     floatTextureProgram_.reset(new OpenGLFloatTextureProgram(context_));
     linesProgram_.reset(new OpenGLLinesProgram(context_));
+    textProgram_.reset(new OpenGLTextProgram(context_));
     ResetScene();
   }
 
@@ -43,6 +48,18 @@ namespace VelkoraKrale
     case ISceneLayer::Type_Polyline:
       return new OpenGLAdvancedPolylineRenderer(context_, *linesProgram_,
                                                 dynamic_cast<const PolylineSceneLayer&>(layer));
+    case ISceneLayer::Type_Text:
+    {
+      const TextSceneLayer& text = dynamic_cast<const TextSceneLayer&>(layer);
+      const auto found = fonts_.find(text.GetFontIndex());
+      if (found == fonts_.end())
+      {
+        LOG(WARNING) << "There is no font at index " << text.GetFontIndex();
+        return nullptr;
+      }
+      return new OpenGLTextRenderer(context_, *textProgram_, *found->second->alphabet,
+                                    *found->second->texture, text);
+    }
     case ISceneLayer::Type_FloatTexture:
       return new OpenGLFloatTextureRenderer(context_, *floatTextureProgram_,
                                             dynamic_cast<const FloatTextureSceneLayer&>(layer));
@@ -80,5 +97,39 @@ namespace VelkoraKrale
   void OpenGLCompositor::ResetScene()
   {
     helper_.reset(new CompositorHelper(*this));
+  }
+
+  void OpenGLCompositor::InstallFont(unsigned int index, const std::string& fontBytes,
+                                     unsigned int fontSize, Velkora::Encoding encoding)
+  {
+    if (context_.IsLost())
+    {
+      return;
+    }
+
+    FontRenderer renderer;
+    renderer.LoadFont(fontBytes, fontSize);
+    GlyphBitmapSet bitmaps;
+    bitmaps.LoadCharacterSet(renderer, encoding);
+
+    std::unique_ptr<Font> font(new Font);
+    font->alphabet.reset(new GlyphTextureAlphabet(bitmaps.GetAlphabet()));
+    font->texture.reset(new OpenGLTexture(context_));
+    font->texture->Load(font->alphabet->GetTexture(), false);
+
+    // The text renderers of the old font refer to it: they go with it.
+    ResetScene();
+    fonts_[index] = std::move(font);
+  }
+
+  TextBoundingBox OpenGLCompositor::MeasureText(unsigned int index, const std::string& utf8) const
+  {
+    const auto found = fonts_.find(index);
+    if (found == fonts_.end())
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange,
+                                      "No such font: " + std::to_string(index), false);
+    }
+    return TextBoundingBox(found->second->alphabet->GetAlphabet(), utf8);
   }
 } // namespace VelkoraKrale

@@ -5,10 +5,12 @@
 #include "OpenGLColorTextureProgram.h"
 #include "OpenGLFloatTextureProgram.h"
 #include "OpenGLLinesProgram.h"
+#include "OpenGLTextProgram.h"
 
 #include "Scene2D/CompositorHelper.h"
 #include "Scene2D/ICompositor.h"
 
+#include <map>
 #include <memory>
 
 namespace VelkoraKrale
@@ -16,11 +18,19 @@ namespace VelkoraKrale
   class OpenGLCompositor : public ICompositor, private CompositorHelper::IRendererFactory
   {
   private:
+    struct Font
+    {
+      std::unique_ptr<GlyphTextureAlphabet> alphabet;
+      std::unique_ptr<OpenGLTexture> texture;
+    };
+
     IOpenGLContext& context_;
     std::unique_ptr<CompositorHelper> helper_;
     std::unique_ptr<OpenGLColorTextureProgram> colorTextureProgram_;
     std::unique_ptr<OpenGLFloatTextureProgram> floatTextureProgram_;
     std::unique_ptr<OpenGLLinesProgram> linesProgram_;
+    std::unique_ptr<OpenGLTextProgram> textProgram_;
+    std::map<unsigned int, std::unique_ptr<Font>> fonts_;
     unsigned int canvasWidth_;
     unsigned int canvasHeight_;
 
@@ -42,5 +52,11 @@ namespace VelkoraKrale
     virtual void Refresh(const Scene2D& scene) override;
 
     virtual void ResetScene() override;
+
+    // Nothing on a lost context.
+    virtual void InstallFont(unsigned int index, const std::string& fontBytes,
+                             unsigned int fontSize, Velkora::Encoding encoding) override;
+
+    virtual TextBoundingBox MeasureText(unsigned int index, const std::string& utf8) const override;
   };
 } // namespace VelkoraKrale

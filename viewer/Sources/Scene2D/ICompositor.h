@@ -3,6 +3,12 @@
 
 #include "Scene2D.h"
 
+#include "Fonts/TextBoundingBox.h"
+
+#include "Enumerations.h"
+
+#include <string>
+
 namespace VelkoraKrale
 {
   class ICompositor
@@ -22,5 +28,15 @@ namespace VelkoraKrale
 
     // Drops every renderer, so that another scene object can be drawn.
     virtual void ResetScene() = 0;
+
+    // Rasterises the TrueType font `fontBytes` at `fontSize` pixels for the 256 characters of
+    // the one-byte `encoding`, as the font of text layers with font index `index` (replacing any
+    // font there).
+    virtual void InstallFont(unsigned int index, const std::string& fontBytes,
+                             unsigned int fontSize, Velkora::Encoding encoding) = 0;
+
+    // The extent of `utf8` in the font at `index`: ErrorCode_ParameterOutOfRange ("No such font")
+    // for an index without font.
+    virtual TextBoundingBox MeasureText(unsigned int index, const std::string& utf8) const = 0;
   };
 } // namespace VelkoraKrale

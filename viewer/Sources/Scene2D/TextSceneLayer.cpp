@@ -1,6 +1,8 @@
 // Setters of a text layer, which only count real changes.
 #include "TextSceneLayer.h"
 
+#include "VelkoraException.h"
+
 namespace VelkoraKrale
 {
   namespace
@@ -53,5 +55,55 @@ namespace VelkoraKrale
   void TextSceneLayer::SetBorder(unsigned int border)
   {
     Change(revision_, border_, border);
+  }
+
+  void TextSceneLayer::ComputeAnchorTranslation(double& deltaX, double& deltaY, TextAnchor anchor,
+                                                unsigned int width, unsigned int height,
+                                                unsigned int border)
+  {
+    const double w = width;
+    const double h = height;
+    const double b = border;
+    switch (anchor)
+    {
+    case TextAnchor_BottomLeft:
+      deltaX = b;
+      deltaY = -h - b;
+      break;
+    case TextAnchor_BottomCenter:
+      deltaX = -w / 2.0;
+      deltaY = -h - b;
+      break;
+    case TextAnchor_BottomRight:
+      deltaX = -w - b;
+      deltaY = -h - b;
+      break;
+    case TextAnchor_CenterLeft:
+      deltaX = b;
+      deltaY = -h / 2.0;
+      break;
+    case TextAnchor_Center:
+      deltaX = -w / 2.0;
+      deltaY = -h / 2.0;
+      break;
+    case TextAnchor_CenterRight:
+      deltaX = -w - b;
+      deltaY = -h / 2.0;
+      break;
+    case TextAnchor_TopLeft:
+      deltaX = b;
+      deltaY = b;
+      break;
+    case TextAnchor_TopCenter:
+      deltaX = -w / 2.0;
+      deltaY = b;
+      break;
+    case TextAnchor_TopRight:
+      deltaX = -w - b;
+      deltaY = b;
+      break;
+    default:
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+    }
   }
 } // namespace VelkoraKrale

@@ -57,6 +57,13 @@ namespace VelkoraKrale
 
     unsigned int GetBorder() const { return border_; }
 
+    // Where a text of width x height pixels starts (its top-left corner), relative to the pixel
+    // of its anchor point; a border moves it that many pixels inward, except for a centred text.
+    // ErrorCode_ParameterOutOfRange for an anchor outside the enumeration.
+    static void ComputeAnchorTranslation(double& deltaX, double& deltaY, TextAnchor anchor,
+                                         unsigned int width, unsigned int height,
+                                         unsigned int border);
+
     virtual ISceneLayer* Clone() const override { return new TextSceneLayer(*this); }
 
     virtual Type GetLayerType() const override { return Type_Text; }

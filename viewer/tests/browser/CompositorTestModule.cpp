@@ -1,8 +1,10 @@
 // A WebAssembly module for the compositor's browser test: draws a known float texture under a
-// thick line into the page's "#canvas", whose pixels the test then reads back.
+// thick line, or a text, into the page's "#canvas", whose pixels the test then reads back.
+#include "Fonts/DefaultFont.h"
 #include "OpenGL/OpenGLCompositor.h"
 #include "Scene2D/FloatTextureSceneLayer.h"
 #include "Scene2D/PolylineSceneLayer.h"
+#include "Scene2D/TextSceneLayer.h"
 #include "WebAssemblyOpenGLContext.h"
 
 #include "Logging.h"
@@ -29,6 +31,19 @@ namespace
   std::unique_ptr<WebAssemblyOpenGLContext> context_;
   std::unique_ptr<OpenGLCompositor> compositor_;
   std::unique_ptr<Scene2D> scene_;
+
+  void CreateCompositor()
+  {
+    if (context_.get() == nullptr)
+    {
+      emscripten_set_canvas_element_size("#canvas", CANVAS_SIZE, CANVAS_SIZE);
+      context_.reset(new WebAssemblyOpenGLContext("#canvas"));
+      compositor_.reset(new OpenGLCompositor(*context_));
+      compositor_->SetSize(CANVAS_SIZE, CANVAS_SIZE);
+    }
+    compositor_->ResetScene();
+    scene_.reset(new Scene2D);
+  }
 } // namespace
 
 extern "C"
@@ -39,14 +54,7 @@ extern "C"
   {
     try
     {
-      if (context_.get() == nullptr)
-      {
-        emscripten_set_canvas_element_size("#canvas", CANVAS_SIZE, CANVAS_SIZE);
-        context_.reset(new WebAssemblyOpenGLContext("#canvas"));
-        compositor_.reset(new OpenGLCompositor(*context_));
-        compositor_->SetSize(CANVAS_SIZE, CANVAS_SIZE);
-        scene_.reset(new Scene2D);
-      }
+      CreateCompositor();
 
       Velkora::Image image(Velkora::PixelFormat_Float32, 4, 4);
       for (unsigned int y = 0; y < 4; y++)
@@ -76,6 +84,44 @@ extern "C"
     {
       LOG(ERROR) << "DrawTestScene: " << e.What() << " " << e.GetDetails();
       return 1;
+    }
+  }
+}
+
+extern "C"
+{
+  // Draws "Hi" in green in the embedded font at 24 pixels, anchored top-left with a border of 20
+  // at the canvas's top-left corner; returns the text's width in pixels as measured by the
+  // compositor, or -1 on failure.
+  EMSCRIPTEN_KEEPALIVE int DrawTextScene()
+  {
+    try
+    {
+      CreateCompositor();
+      std::string font;
+      DefaultFont::GetTrueType(font);
+      compositor_->InstallFont(1, font, 24, Velkora::Encoding_Latin1);
+
+      TextSceneLayer* text = new TextSceneLayer;
+      text->SetText("Hi");
+      text->SetColor(0, 255, 0);
+      text->SetFontIndex(1);
+      text->SetAnchor(TextAnchor_TopLeft);
+      text->SetBorder(20);
+      const ScenePoint corner =
+          ScenePoint(-static_cast<double>(CANVAS_SIZE) / 2, -static_cast<double>(CANVAS_SIZE) / 2)
+              .Apply(scene_->GetCanvasToScene());
+      text->SetPosition(corner.GetX(), corner.GetY());
+      scene_->SetLayer(7, text);
+      scene_->SetLayer(8, new TextSceneLayer); // font 0 is not installed: skipped with a warning
+
+      compositor_->Refresh(*scene_);
+      return static_cast<int>(compositor_->MeasureText(1, "Hi").GetWidth());
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      LOG(ERROR) << "DrawTextScene: " << e.What() << " " << e.GetDetails();
+      return -1;
     }
   }
 }
