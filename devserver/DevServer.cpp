@@ -34,6 +34,7 @@ namespace KraleDevServer
 
     index_.reset(new DicomIndex);
     store_.reset(new DicomStore(*index_, options_.dicomFolder));
+    store_->SetFollowSymlinks(options_.followSymlinks);
     files_.reset(new InstanceFiles(*index_));
     plugins_.reset(new PluginHost(options_.serverVersion));
     notifier_.reset(new ChangeNotifier(*plugins_));
@@ -55,7 +56,14 @@ namespace KraleDevServer
 
     plugins_->GetServices().SetDispatcher(router_.get());
     plugins_->GetServices().SetDicomSource(files_.get());
-    frontend_.reset(new HttpFrontend(*router_, options_.threads, options_.logRequests));
+    HttpSettings settings;
+    settings.threads = options_.threads;
+    settings.logRequests = options_.logRequests;
+    settings.allowedHosts = options_.allowedHosts;
+    settings.maxBodySize = options_.maxBodySize;
+    // Large bodies go to a file of the DICOM folder, where an upload is then renamed into place.
+    settings.createBodyFile = [this]() { return store_->CreateTemporaryFile(); };
+    frontend_.reset(new HttpFrontend(*router_, settings));
   }
 
   DevServer::~DevServer()

@@ -31,6 +31,10 @@ namespace KraleDevServer
            "  --without-web-viewer   leave out the web-viewer plug-in's routes\n"
            "  --libs DIR             node_modules folder with jquery-for-mobile and jquery-mobile\n"
            "  --threads N            requests served at once (default 16)\n"
+           "  --allow-host NAME      also answer requests naming this host (may be repeated;\n"
+           "                         localhost and the --bind address are always answered)\n"
+           "  --max-body MB          largest request body, once decompressed (default 1024)\n"
+           "  --follow-symlinks      index files whose symbolic links lead out of DIR\n"
            "  --verbose              log every HTTP request\n"
            "  --help                 this text\n";
   }
@@ -56,11 +60,13 @@ namespace KraleDevServer
       }
       else if (option == "--without-web-viewer")
         target.webViewer = false;
+      else if (option == "--follow-symlinks")
+        target.followSymlinks = true;
       else if (option == "--verbose")
         target.logRequests = true;
       else if (option == "--port" || option == "--bind" || option == "--dicom" ||
                option == "--plugin" || option == "--server-version" || option == "--libs" ||
-               option == "--threads")
+               option == "--threads" || option == "--allow-host" || option == "--max-body")
       {
         if (!hasValue)
         {
@@ -86,6 +92,17 @@ namespace KraleDevServer
           }
           target.threads = static_cast<unsigned int>(number);
         }
+        else if (option == "--max-body")
+        {
+          if (!ParseNumber(number, value, 1, 1 << 20))
+          {
+            error = "Bad body limit in MB: " + value;
+            return false;
+          }
+          target.maxBodySize = static_cast<uint64_t>(number) << 20;
+        }
+        else if (option == "--allow-host")
+          target.allowedHosts.push_back(value);
         else if (option == "--bind")
           target.bindAddress = value;
         else if (option == "--dicom")

@@ -1,6 +1,7 @@
 // The command line of the development server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace KraleDevServer
     std::string librariesFolder; // empty: looked for beside the executable and the sources
     unsigned int threads = 16;
     bool logRequests = false;
+    std::vector<std::string> allowedHosts;    // Host names accepted besides localhost and --bind
+    uint64_t maxBodySize = uint64_t(1) << 30; // bytes of a request body, once decompressed
+    bool followSymlinks = false; // index files whose symbolic links lead out of the folder
 
     // Fills `target` from the arguments (without the program name). False, with the reason in
     // `error`, for a bad command line. `help` is set when --help was given (then nothing else is

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# HTTP figures of the development server with the plug-in: requests per second and latency of the
-# viewer's page and module with 16 concurrent clients (wrk), next to nginx serving the same bytes
-# on loopback in the same run; then the time to answer the CT loader's two heaviest requests on the
+# HTTP figures of the development server with the plug-in: requests per second, latency, errors
+# and timeouts (2 s) of the viewer's page and module with 16 and 64 concurrent keep-alive clients
+# (wrk), next to nginx serving the same bytes on loopback in the same run; then the time to answer the CT loader's two heaviest requests on the
 # demo study. Every load is bounded in time and aimed at 127.0.0.1 only.
 # Usage: run-http-benchmarks.sh NATIVE_BUILD_DIR
 set -euo pipefail
@@ -100,27 +100,35 @@ nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/error.log" &
 nginx_pid=$!
 wait_http "http://127.0.0.1:$nginx_port/krale-halvorin/index.html"
 
-# One wrk run: prints "requests/s  p50  p99" for a URL (then a label, then wrk's own options).
+# One wrk run: prints "requests/s  p50  p99  errors  timeouts" for a URL (then a label, then wrk's
+# own options); errors are failed connections, reads and writes plus answers outside 2xx and 3xx.
 measure() {
   local url=$1 label=$2
   shift 2
-  wrk -t"$threads" -c"$connections" -d"$duration" --latency "$@" "$url" >"$work/wrk.txt" 2>&1 || true
-  local rps p50 p99 errors
+  wrk -t"$threads" -c"$connections" -d"$duration" --timeout 2s --latency "$@" "$url" \
+    >"$work/wrk.txt" 2>&1 || true
+  local rps p50 p99 errors timeouts
   rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")
   p50=$(awk '$1 == "50%" {print $2}' "$work/wrk.txt")
   p99=$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")
-  errors=$(awk '/Non-2xx|Socket errors/ {print}' "$work/wrk.txt" | tr '\n' ' ')
-  printf '%-12s %12s %10s %10s  %s\n' "$label" "${rps:-?}" "${p50:-?}" "${p99:-?}" "$errors"
+  errors=$(awk '/Socket errors/ {gsub(",", ""); e += $4 + $6 + $8} /Non-2xx/ {e += $NF}
+                END {print e + 0}' "$work/wrk.txt")
+  timeouts=$(awk '/Socket errors/ {print $NF + 0; found = 1} END {if (!found) print 0}' "$work/wrk.txt")
+  printf '%-12s %12s %10s %10s %8s %9s\n' "$label" "${rps:-?}" "${p50:-?}" "${p99:-?}" "$errors" \
+    "$timeouts"
 }
 
-echo "== HTTP: $connections connections, $threads wrk threads, $duration each, loopback"
-printf '%-12s %12s %10s %10s\n' "server" "requests/s" "p50" "p99"
-for file in index.html HalvorinWasm.wasm; do
-  size=$(stat -c %s "$work/www/krale-halvorin/$file")
-  echo "-- /krale-halvorin/$file ($size bytes)"
-  measure "$base/krale-halvorin/$file" "devserver"
-  measure "http://127.0.0.1:$nginx_port/krale-halvorin/$file" "nginx"
+for connections in 16 64; do
+  echo "== HTTP: $connections keep-alive connections, $threads wrk threads, $duration each, loopback"
+  printf '%-12s %12s %10s %10s %8s %9s\n' "server" "requests/s" "p50" "p99" "errors" "timeouts"
+  for file in index.html HalvorinWasm.wasm; do
+    size=$(stat -c %s "$work/www/krale-halvorin/$file")
+    echo "-- /krale-halvorin/$file ($size bytes)"
+    measure "$base/krale-halvorin/$file" "devserver"
+    measure "http://127.0.0.1:$nginx_port/krale-halvorin/$file" "nginx"
+  done
 done
+connections=16
 
 # The CT loader's requests on the demo study: every slice's tags at once, and one exact slice.
 lookup() {
@@ -158,7 +166,7 @@ time_requests "/series/{id}/instances-tags" "$base/series/$series_id/instances-t
 time_requests "/instances/{id}/image-uint16 (PAM)" -H "Accept: image/x-portable-arbitrarymap" \
   "$base/instances/$slice_id/image-uint16"
 echo "-- the same exact slice with $connections connections"
-printf '%-12s %12s %10s %10s\n' "server" "requests/s" "p50" "p99"
+printf '%-12s %12s %10s %10s %8s %9s\n' "server" "requests/s" "p50" "p99" "errors" "timeouts"
 cat >"$work/pam.lua" <<'LUA'
 wrk.headers["Accept"] = "image/x-portable-arbitrarymap"
 LUA

@@ -93,6 +93,23 @@ namespace KraleDevServer
     return true;
   }
 
+  bool DicomStore::IsOutsideLink(const std::filesystem::path& path) const
+  {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (followSymlinks_ || !fs::is_symlink(fs::symlink_status(path, error)))
+      return false;
+    const fs::path target = fs::canonical(path, error);
+    const fs::path root = fs::canonical(folder_, error);
+    const fs::path relative = target.lexically_relative(root);
+    if (!error && !relative.empty() && *relative.begin() != "..")
+      return false;
+    SERVER_LOG(Warning) << "Skipping " << path.string() << ": a symbolic link to "
+                        << target.string()
+                        << ", outside the DICOM folder (--follow-symlinks indexes it)";
+    return true;
+  }
+
   void DicomStore::Scan()
   {
     namespace fs = std::filesystem;
@@ -117,7 +134,8 @@ namespace KraleDevServer
         continue;
       }
       std::error_code statusError;
-      if (it->is_regular_file(statusError) && !IsTemporaryName(it->path()))
+      if (it->is_regular_file(statusError) && !IsTemporaryName(it->path()) &&
+          !IsOutsideLink(it->path()))
         files.push_back(it->path());
     }
     // The same folder gives the same winner among files of one SOP Instance UID on every start.

@@ -4,6 +4,7 @@
 
 #include "dicom/DicomIndex.h"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@ namespace KraleDevServer
     DicomStore(DicomIndex& index, const std::string& folder);
 
     // Indexes every DICOM file below the folder (symbolic links to directories are not followed).
-    // Files that are not DICOM, or lack the identifying UIDs, are skipped with a warning.
+    // Files that are not DICOM, or lack the identifying UIDs, are skipped with a warning; so are
+    // symbolic links to files outside the folder, unless SetFollowSymlinks: a link is an easy way
+    // to have the server serve any file of the machine.
     void Scan();
+
+    void SetFollowSymlinks(bool follow) { followSymlinks_ = follow; }
 
     enum StoreResult
     {
@@ -69,8 +74,11 @@ namespace KraleDevServer
     MoveResult MoveToTrash(std::string& reason, const std::string& path,
                            const std::string& trash) const;
 
+    bool IsOutsideLink(const std::filesystem::path& path) const;
+
     DicomIndex& index_;
     std::string folder_;
+    bool followSymlinks_ = false;
     std::mutex storeMutex_; // one upload at a time: the check for a known instance and the write go
                             // together
   };

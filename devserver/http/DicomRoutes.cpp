@@ -323,10 +323,22 @@ namespace KraleDevServer
 
   void DicomRoutes::AnswerUpload(RestResponse& response, const RestRequest& request)
   {
-    if (request.GetBody().empty())
-      throw HttpError::BadRequest("Empty upload: the body must be a DICOM file");
+    if (request.GetHeader("content-type").rfind("multipart/", 0) == 0)
+      throw HttpError::UnsupportedMediaType(
+          "Multipart uploads are not supported: send the DICOM file itself as the body "
+          "(curl --data-binary @file)");
     InstanceSummary summary;
-    const DicomStore::StoreResult result = store_.Store(summary, request.GetBody());
+    DicomStore::StoreResult result;
+    if (request.GetBodyFile())
+    {
+      // A large upload is already in a file of the folder: it is renamed into place or removed.
+      request.GetBodyFile()->Release();
+      result = store_.StoreFile(summary, request.GetBodyFile()->GetPath());
+    }
+    else if (request.GetBody().empty())
+      throw HttpError::BadRequest("Empty upload: the body must be a DICOM file");
+    else
+      result = store_.Store(summary, request.GetBody());
 
     const std::string id = summary.GetInstanceId();
     DicomResource instance = GetResource(ResourceLevel_Instance, id);

@@ -1,16 +1,22 @@
-// The HTTP/1.1 side of the server (cpp-httplib): thread pool, keep-alive, gzip; hands every request
-// to the REST dispatcher.
+// The HTTP/1.1 side of the server (Boost.Beast, asynchronous): a pool of threads serves every
+// connection, so that slow, idle or hostile clients hold no thread; hands every request to the
+// REST dispatcher.
 #pragma once
 
-#include <atomic>
+#include "http/HttpSettings.h"
+
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-namespace httplib
+namespace boost
 {
-  class Server;
-}
+  namespace asio
+  {
+    class io_context;
+  }
+} // namespace boost
 
 namespace KraleDevServer
 {
@@ -19,23 +25,27 @@ namespace KraleDevServer
   class HttpFrontend
   {
   public:
-    // `threads` requests are served at once; more wait for a free thread.
-    HttpFrontend(IRestDispatcher& dispatcher, unsigned int threads, bool logRequests);
+    HttpFrontend(IRestDispatcher& dispatcher, const HttpSettings& settings);
     ~HttpFrontend();
 
-    // Binds the listening socket; port 0 picks a free one. Returns the bound port. Throws
-    // std::runtime_error when the address or port cannot be bound.
+    // Binds the listening socket, with the system's largest backlog; port 0 picks a free one.
+    // Returns the bound port. Throws std::runtime_error when the address or port cannot be bound.
     int Bind(const std::string& address, int port);
 
-    // Accepts connections on a thread of its own until Stop.
+    // Serves connections on the settings' threads until Stop.
     void Start();
     void Stop();
 
   private:
+    struct Listener;
+
+    void Accept();
+
     IRestDispatcher& dispatcher_;
-    bool logRequests_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> listenEnded_{false};
+    HttpSettings settings_;
+    std::vector<std::string> ownHosts_;
+    std::unique_ptr<boost::asio::io_context> context_;
+    std::unique_ptr<Listener> listener_;
+    std::vector<std::thread> threads_;
   };
 } // namespace KraleDevServer

@@ -151,4 +151,11 @@ namespace KraleDevServer
     const auto found = headers_.find(ToLower(name));
     return found == headers_.end() ? std::string() : found->second;
   }
+
+  const std::string& RestRequest::GetBody() const
+  {
+    if (bodyFile_ && body_.empty())
+      body_ = bodyFile_->Read();
+    return body_;
+  }
 } // namespace KraleDevServer

@@ -2,7 +2,10 @@
 // call.
 #pragma once
 
+#include "http/RequestBodyFile.h"
+
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +43,13 @@ namespace KraleDevServer
     const std::map<std::string, std::string>& GetHeaders() const { return headers_; }
 
     void SetBody(const std::string& body) { body_ = body; }
-    const std::string& GetBody() const { return body_; }
+
+    // The body in memory; one that arrived in a file (SetBodyFile) is read from it on first use.
+    const std::string& GetBody() const;
+
+    // A body that arrived in a file: routes that can take a file (uploads) use it as it is.
+    void SetBodyFile(const std::shared_ptr<RequestBodyFile>& file) { bodyFile_ = file; }
+    const std::shared_ptr<RequestBodyFile>& GetBodyFile() const { return bodyFile_; }
 
     // Decodes %XX escapes; "+" stays "+" unless `plusIsSpace`. Returns false on a malformed escape
     // or an encoded NUL character.
@@ -53,6 +62,7 @@ namespace KraleDevServer
     std::vector<std::string> segments_;
     Arguments arguments_;
     std::map<std::string, std::string> headers_;
-    std::string body_;
+    mutable std::string body_;
+    std::shared_ptr<RequestBodyFile> bodyFile_;
   };
 } // namespace KraleDevServer

@@ -152,3 +152,29 @@ TEST_F(DicomStoreTest, UploadsGoThroughATemporaryFileThatScanSkips)
   DicomStore(index, folder_.string()).Scan();
   EXPECT_EQ(2u, index.GetCount(ResourceLevel_Instance));
 }
+
+TEST_F(DicomStoreTest, LinksToFilesOutsideTheFolderAreSkippedUnlessFollowed)
+{
+  const fs::path outside = folder_.string() + "-outside";
+  fs::create_directories(outside);
+  TestDicomFactory::ImageSpec spec;
+  spec.sopInstanceUid += ".4";
+  spec.values.assign(4, 7);
+  TestDicomFactory::Save(*TestDicomFactory::CreateImage(spec), (outside / "secret").string());
+  fs::create_symlink(outside / "secret", folder_ / "link");
+  fs::create_symlink(folder_ / "nested/ct", folder_ / "inside-link"); // the same instance again
+
+  DicomIndex index;
+  DicomStore store(index, folder_.string());
+  store.Scan();
+  EXPECT_EQ(1u, index.GetCount(ResourceLevel_Instance));
+  EXPECT_NE(std::string::npos, GetLog().find("link: a symbolic link to " + outside.string()))
+      << GetLog();
+
+  DicomIndex followed;
+  DicomStore following(followed, folder_.string());
+  following.SetFollowSymlinks(true);
+  following.Scan();
+  EXPECT_EQ(2u, followed.GetCount(ResourceLevel_Instance));
+  fs::remove_all(outside);
+}

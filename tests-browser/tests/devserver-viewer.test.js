@@ -58,9 +58,10 @@ describe('with the development server', { skip }, () => {
 
   it('serves the four files with their types, the web files byte for byte, GET only', async () => {
     const routes = [
-      ['index.html', 'text/html', fs.readFileSync(path.join(WEB, 'index.html'))],
-      ['HalvorinWasmApp.js', 'application/javascript', fs.readFileSync(path.join(WEB, 'HalvorinWasmApp.js'))],
-      ['HalvorinWasm.js', 'application/javascript', null],
+      // The development server names the charset of text types.
+      ['index.html', 'text/html; charset=utf-8', fs.readFileSync(path.join(WEB, 'index.html'))],
+      ['HalvorinWasmApp.js', 'application/javascript; charset=utf-8', fs.readFileSync(path.join(WEB, 'HalvorinWasmApp.js'))],
+      ['HalvorinWasm.js', 'application/javascript; charset=utf-8', null],
       ['HalvorinWasm.wasm', 'application/wasm', null],
     ];
     for (const [file, type, bytes] of routes) {
