@@ -7,6 +7,7 @@
 #include "Enumerations.h"
 #include "Geometry/PlaneGeometry.h"
 #include "Geometry/Vector.h"
+#include "IDynamicObject.h"
 #include "Images/Image.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ namespace VelkoraKrale
   // Surrounding spaces are ignored; an unknown UID is SopClassKind_Other.
   SopClassKind StringToSopClassKind(const std::string& uid);
 
-  class DicomInstanceParameters
+  // A dynamic object, so that it can ride as the payload of a slice being sorted.
+  class DicomInstanceParameters : public Velkora::IDynamicObject
   {
   private:
     struct Data
@@ -163,19 +165,5 @@ namespace VelkoraKrale
 
     // A new Float32 image of the frame's values in physical units (HU, Gy...).
     std::unique_ptr<Velkora::Image> ConvertToFloat(const Velkora::ImageAccessor& frame) const;
-
-    // The distance between consecutive frames of a multi-frame instance (mm): 1.0 for a single
-    // offset, else the common step of the offsets in absolute value. False, with an error in the
-    // log, without offsets, with offsets not evenly spaced to within 0.001 mm, or with offsets
-    // that do not move (voxels of no thickness). A SliceThickness that disagrees is only warned
-    // about. ErrorCode_InternalError if there are not as many offsets as frames.
-    bool ComputeFrameOffsetsSpacing(double& spacing) const;
-
-    // The offsets decrease: the last frame lies lowest along the normal.
-    bool IsReversedFrameOffsets() const;
-
-    // The plane of the frame lying lowest along the normal: the instance's plane moved along its
-    // normal by the smallest frame offset (the instance's plane itself without offsets).
-    PlaneGeometry GetPlaneOfLowestFrame() const;
   };
 } // namespace VelkoraKrale

@@ -1,0 +1,21 @@
+#include "IVolumeSlicer.h"
+
+#include "Scene2D/ISceneLayer.h"
+#include "VelkoraAssert.h"
+
+namespace VelkoraKrale
+{
+  uint64_t IVolumeSlicer::InvalidSlice::GetRevision()
+  {
+    LOG(ERROR) << "IVolumeSlicer::InvalidSlice::GetRevision()";
+    throw Velkora::VelkoraException(Velkora::ErrorCode_BadSequenceOfCalls);
+  }
+
+  std::unique_ptr<ISceneLayer>
+  IVolumeSlicer::InvalidSlice::CreateSceneLayer(ILayerStyleConfigurator* /* configurator */,
+                                                const PlaneGeometry& /* cuttingPlane */)
+  {
+    LOG(ERROR) << "IVolumeSlicer::InvalidSlice::CreateSceneLayer()";
+    throw Velkora::VelkoraException(Velkora::ErrorCode_BadSequenceOfCalls);
+  }
+} // namespace VelkoraKrale
