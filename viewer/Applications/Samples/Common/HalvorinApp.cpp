@@ -1,11 +1,28 @@
 // The viewer's single application object.
 #include "HalvorinApp.h"
 
+#include "HalvorinView.h"
+#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Logging.h"
 #include "VelkoraAssert.h"
+#include "WebAssemblyLoadersContext.h"
 
 namespace VelkoraKrale
 {
+  namespace
+  {
+    // All the CT's traffic goes to the scheduler's high-priority queue.
+    const int CT_PRIORITY = -100;
+  } // namespace
+
+  HalvorinApp::HalvorinApp()
+      : ct_(std::make_shared<DicomVolumeImage>()), dose_(std::make_shared<DicomVolumeImage>()),
+        fitPending_(true)
+  {
+  }
+
+  HalvorinApp::~HalvorinApp() = default;
+
   std::shared_ptr<HalvorinApp> HalvorinApp::Create()
   {
     return std::shared_ptr<HalvorinApp>(new HalvorinApp);
@@ -28,6 +45,16 @@ namespace VelkoraKrale
     return found == arguments_.end() ? std::string() : found->second;
   }
 
+  VolumeImageGeometry HalvorinApp::GetMainGeometry() const
+  {
+    VELKORA_ASSERT(geometryProvider_.get() != 0L);
+    if (geometryProvider_->HasGeometry())
+    {
+      return geometryProvider_->GetImageGeometry();
+    }
+    return VolumeImageGeometry();
+  }
+
   void HalvorinApp::LogArguments() const
   {
     LOG(INFO) << "HalvorinApp::Initialize(): " << arguments_.size() << " argument(s)";
@@ -38,6 +65,59 @@ namespace VelkoraKrale
     }
   }
 
+  void HalvorinApp::BuildLoaders()
+  {
+    ctLoader_ = VelkoraSeriesVolumeProgressiveLoader::CreateLoader(*context_, ct_, true);
+    ctLoader_->SetSeriesPriority(CT_PRIORITY);
+    ctLoader_->SetSlicesPriority(CT_PRIORITY);
+    geometryProvider_ = ctLoader_;
+
+    Subscribe(*ctLoader_, &HalvorinApp::HandleGeometryReady);
+    Subscribe(*ctLoader_, &HalvorinApp::HandleCTContentUpdated);
+  }
+
+  void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
+  {
+    std::shared_ptr<HalvorinView> view =
+        HalvorinView::Create(shared_from_this(), canvasId, projection);
+    view->SubscribeToController();
+    view->BuildLayers(ctLoader_, dose_, nullptr);
+    views_.push_back(view);
+  }
+
+  void HalvorinApp::RefreshAllViews()
+  {
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->RefreshLayers();
+    }
+  }
+
+  void HalvorinApp::HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage&)
+  {
+    RefreshAllViews();
+  }
+
+  void HalvorinApp::HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
+  {
+    if (fitPending_)
+    {
+      // Once, at the first slice: the fit at start-up saw an empty scene.
+      for (const std::shared_ptr<HalvorinView>& view : views_)
+      {
+        view->LoadPlanes();
+        view->FitContent();
+      }
+      fitPending_ = false;
+    }
+    RefreshAllViews();
+  }
+
+  void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
+  {
+    RefreshAllViews();
+  }
+
   void HalvorinApp::LaunchLoading()
   {
     VELKORA_ASSERT(HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct"));
@@ -45,7 +125,15 @@ namespace VelkoraKrale
     LOG(INFO) << "About to load:";
 
     const std::string ct = GetArgumentValue("ctseries");
-    LOG(INFO) << "  CT       : " << (ct.empty() ? "<unspecified>" : ct);
+    if (ct.empty())
+    {
+      LOG(INFO) << "  CT       : <unspecified>";
+    }
+    else
+    {
+      LOG(INFO) << "  CT       : " << ct;
+      ctLoader_->LoadSeries(ct);
+    }
 
     const std::string dose = GetArgumentValue("rtdose");
     LOG(INFO) << "  RTDOSE   : " << (dose.empty() ? "<unspecified>" : dose);
@@ -57,6 +145,20 @@ namespace VelkoraKrale
   void HalvorinApp::Initialize()
   {
     LogArguments();
+
+    context_ = std::make_shared<WebAssemblyLoadersContext>(1, 4, 1);
+    context_->SetRestRoot(HasArgument("velkora") ? GetArgumentValue("velkora") : "..");
+    context_->SetDicomCacheBytes(128 * 1024 * 1024);
+
+    BuildLoaders();
+    AddView("Halvorin_Axial", ProjectionAxis_Axial);
+    AddView("Halvorin_Coronal", ProjectionAxis_Coronal);
+    AddView("Halvorin_Sagittal", ProjectionAxis_Sagittal);
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->SetUpCanvas();
+    }
+
     LaunchLoading();
   }
 } // namespace VelkoraKrale

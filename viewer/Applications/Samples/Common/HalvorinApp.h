@@ -1,31 +1,63 @@
-// The viewer's single application object: the page's arguments and, from Initialize() on, what
-// the viewer loads.
+// The viewer's single application object: the page's arguments and, from Initialize() on, the
+// loaders context, the loaders and the three views.
 #pragma once
+
+#include "Geometry/ProjectionAxis.h"
+#include "Geometry/VolumeImageGeometry.h"
+#include "Messages/ObserverBase.h"
+#include "Volumes/DicomVolumeImage.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace VelkoraKrale
 {
-  class HalvorinApp : public std::enable_shared_from_this<HalvorinApp>
+  class HalvorinView;
+  class IGeometryProvider;
+  class VelkoraSeriesVolumeProgressiveLoader;
+  class WebAssemblyLoadersContext;
+
+  class HalvorinApp : public ObserverBase<HalvorinApp>
   {
   private:
     // Every argument received but "loglevel", by name.
     std::map<std::string, std::string> arguments_;
+    std::shared_ptr<DicomVolumeImage> ct_;
+    std::shared_ptr<DicomVolumeImage> dose_;
+    std::vector<std::shared_ptr<HalvorinView>> views_;
+    std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> ctLoader_;
+    std::shared_ptr<WebAssemblyLoadersContext> context_;
+    std::shared_ptr<IGeometryProvider> geometryProvider_;
+    bool fitPending_;
 
-    HalvorinApp() = default;
+    HalvorinApp();
 
     void LogArguments() const;
 
+    void BuildLoaders();
+
+    void AddView(const std::string& canvasId, ProjectionAxis projection);
+
     void LaunchLoading();
+
+    void RefreshAllViews();
+
+    void HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage& message);
+
+    void HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
+
+    void HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
 
   public:
     HalvorinApp(const HalvorinApp&) = delete;
     HalvorinApp& operator=(const HalvorinApp&) = delete;
 
-    // The application is always owned by a shared pointer: the objects that will observe it
-    // hold weak pointers to it.
+    ~HalvorinApp() override;
+
+    // The application is always owned by a shared pointer: the objects that observe it hold
+    // weak pointers to it.
     static std::shared_ptr<HalvorinApp> Create();
 
     // Stores `value` under `name`, replacing an earlier value.
@@ -35,6 +67,9 @@ namespace VelkoraKrale
 
     // The empty text when the argument was not given.
     std::string GetArgumentValue(const std::string& name) const;
+
+    // The CT's geometry once known, an empty geometry before.
+    VolumeImageGeometry GetMainGeometry() const;
 
     // Called once, after every argument is set. Fails with ErrorCode_InternalError when
     // "ctseries", "rtdose" or "rtstruct" is missing (an empty value is allowed: nothing is

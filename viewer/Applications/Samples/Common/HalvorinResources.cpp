@@ -1,0 +1,26 @@
+#include "HalvorinResources.h"
+
+#include "VelkoraException.h"
+#include "Volumes/HotColorMap.h"
+
+namespace VelkoraKrale
+{
+  namespace HalvorinResources
+  {
+    void GetResource(std::string& target, int id)
+    {
+      target.clear();
+      switch (id)
+      {
+      case COLOUR_MAP:
+        HotColorMap::Generate(target);
+        break;
+      case FONT:
+        throw Velkora::VelkoraException(Velkora::ErrorCode_InexistentItem,
+                                        "The viewer's font is not embedded yet", false);
+      default:
+        throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+      }
+    }
+  } // namespace HalvorinResources
+} // namespace VelkoraKrale

@@ -1,0 +1,186 @@
+#include "HalvorinView.h"
+
+#include "HalvorinApp.h"
+#include "HalvorinResources.h"
+#include "Logging.h"
+#include "Scene2D/Scene2D.h"
+#include "Volumes/DicomVolumeImageMPRSlicer.h"
+#include "Volumes/GrayscaleStyleConfigurator.h"
+#include "Volumes/LookupTableStyleConfigurator.h"
+
+#include <algorithm>
+
+namespace VelkoraKrale
+{
+  HalvorinView::HalvorinView(const std::weak_ptr<HalvorinApp>& application,
+                             const std::string& canvasId, ProjectionAxis projection)
+      : application_(application), currentPlane_(0), projection_(projection),
+        viewport_(WebGLViewport::Create(canvasId, true)), canvasId_(canvasId)
+  {
+  }
+
+  std::shared_ptr<HalvorinView> HalvorinView::Create(const std::weak_ptr<HalvorinApp>& application,
+                                                     const std::string& canvasId,
+                                                     ProjectionAxis projection)
+  {
+    std::shared_ptr<HalvorinView> view(new HalvorinView(application, canvasId, projection));
+    emscripten_set_wheel_callback(view->viewport_->GetCanvasCssSelector().c_str(), view.get(),
+                                  false, OnWheel);
+    return view;
+  }
+
+  HalvorinView::~HalvorinView()
+  {
+    emscripten_set_wheel_callback(viewport_->GetCanvasCssSelector().c_str(), nullptr, false,
+                                  nullptr);
+  }
+
+  void HalvorinView::SubscribeToController()
+  {
+    std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+    Subscribe(lock->GetControllerRef(), &HalvorinView::HandleTransformChange);
+  }
+
+  std::shared_ptr<VolumeSceneLayerSource>
+  HalvorinView::CreateLayerSource(const std::shared_ptr<IVolumeSlicer>& slicer)
+  {
+    int depth;
+    {
+      std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+      depth = lock->GetControllerRef().GetScene().GetTopDepth() + 1;
+    }
+    return std::make_shared<VolumeSceneLayerSource>(viewport_, depth, slicer);
+  }
+
+  void HalvorinView::BuildLayers(const std::shared_ptr<IVolumeSlicer>& ctSlicer,
+                                 const std::shared_ptr<DicomVolumeImage>& doseVolume,
+                                 const std::shared_ptr<IVolumeSlicer>& structureSlicer)
+  {
+    auto grayscale = std::make_unique<GrayscaleStyleConfigurator>();
+    grayscale->SetLinearInterpolation(true);
+    ctLayerSource_ = CreateLayerSource(ctSlicer);
+    ctLayerSource_->SetConfigurator(grayscale.release());
+
+    auto colours = std::make_unique<LookupTableStyleConfigurator>();
+    std::string colourMap;
+    HalvorinResources::GetResource(colourMap, HalvorinResources::COLOUR_MAP);
+    colours->SetLookupTable(colourMap);
+    doseLayerSource_ = CreateLayerSource(std::make_shared<DicomVolumeImageMPRSlicer>(doseVolume));
+    doseLayerSource_->SetConfigurator(colours.release());
+
+    if (structureSlicer != nullptr)
+    {
+      structLayerSource_ = CreateLayerSource(structureSlicer);
+    }
+  }
+
+  void HalvorinView::SetUpCanvas()
+  {
+    std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+    lock->RefreshCanvasSize();
+    ICompositor& compositor = lock->GetCompositorRef();
+    lock->GetControllerRef().FitToCanvas(compositor.GetWidth(), compositor.GetHeight());
+  }
+
+  void HalvorinView::LoadPlanes()
+  {
+    std::shared_ptr<HalvorinApp> application = application_.lock();
+    if (application == nullptr)
+    {
+      return;
+    }
+    const VolumeImageGeometry geometry = application->GetMainGeometry();
+    const unsigned int depth = geometry.GetSliceCount(projection_);
+    currentPlane_ = depth / 2;
+    planes_.clear();
+    planes_.reserve(depth);
+    for (unsigned int z = 0; z < depth; z++)
+    {
+      planes_.push_back(geometry.GetSlicePlane(projection_, z));
+    }
+  }
+
+  void HalvorinView::RefreshLayers()
+  {
+    if (planes_.empty())
+    {
+      LoadPlanes();
+    }
+    if (currentPlane_ < planes_.size())
+    {
+      const PlaneGeometry& plane = planes_[currentPlane_];
+      for (const auto& source : {ctLayerSource_, doseLayerSource_, structLayerSource_})
+      {
+        if (source != nullptr)
+        {
+          source->Update(plane);
+        }
+      }
+    }
+    viewport_->Invalidate();
+  }
+
+  void HalvorinView::FitContent()
+  {
+    std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+    ICompositor& compositor = lock->GetCompositorRef();
+    lock->GetControllerRef().GetScene().FitToCanvas(compositor.GetWidth(), compositor.GetHeight());
+    lock->Invalidate();
+  }
+
+  void HalvorinView::Scroll(int step)
+  {
+    if (planes_.empty())
+    {
+      return;
+    }
+    // currentPlane_ is unsigned: clamp in signed arithmetic.
+    const long last = static_cast<long>(planes_.size()) - 1;
+    const long target = std::min(last, std::max(0L, static_cast<long>(currentPlane_) + step));
+    LOG(TRACE) << "HalvorinView::Scroll(" << step << ") --> slice is now = " << target;
+    currentPlane_ = static_cast<unsigned int>(target);
+    RefreshLayers();
+  }
+
+  EM_BOOL HalvorinView::OnWheel(int /* eventType */, const EmscriptenWheelEvent* event,
+                                void* userData)
+  {
+    HalvorinView& that = *static_cast<HalvorinView*>(userData);
+    int step = 0;
+    if (event->deltaY < 0)
+    {
+      step = -1;
+    }
+    else if (event->deltaY > 0)
+    {
+      step = 1;
+    }
+    if (event->mouse.ctrlKey)
+    {
+      step *= 10;
+    }
+    try
+    {
+      that.Scroll(step);
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      LOG(ERROR) << "HalvorinView::Scroll() failed: " << e.What();
+    }
+    catch (const std::exception& e)
+    {
+      LOG(ERROR) << "HalvorinView::Scroll() failed: " << e.what();
+    }
+    return true; // the page itself never scrolls
+  }
+
+  void HalvorinView::HandleTransformChange(const ViewportController::SceneTransformChanged&)
+  {
+    viewport_->Invalidate();
+  }
+
+  void HalvorinView::SetInfoText(const std::string& key, const std::string& value)
+  {
+    infoTexts_[key] = value;
+  }
+} // namespace VelkoraKrale

@@ -1,0 +1,88 @@
+// One canvas of the viewer: the CT, the dose and the structures cut by one plane of one
+// projection, the wheel that moves that plane through the CT's slices, and the text overlay.
+#pragma once
+
+#include "Geometry/PlaneGeometry.h"
+#include "Geometry/ProjectionAxis.h"
+#include "Messages/ObserverBase.h"
+#include "Scene2DViewport/ViewportController.h"
+#include "Volumes/VolumeSceneLayerSource.h"
+#include "WebGLViewport.h"
+
+#include <emscripten/html5.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VelkoraKrale
+{
+  class DicomVolumeImage;
+  class HalvorinApp;
+  class IVolumeSlicer;
+
+  class HalvorinView : public ObserverBase<HalvorinView>
+  {
+  private:
+    std::weak_ptr<HalvorinApp> application_;
+    std::shared_ptr<VolumeSceneLayerSource> ctLayerSource_;
+    std::shared_ptr<VolumeSceneLayerSource> doseLayerSource_;
+    std::shared_ptr<VolumeSceneLayerSource> structLayerSource_;
+    std::vector<PlaneGeometry> planes_;
+    unsigned int currentPlane_;
+    ProjectionAxis projection_;
+    std::map<std::string, std::string> infoTexts_;
+    const int infoTextLayerDepth_ = 7;
+    std::shared_ptr<WebGLViewport> viewport_;
+    std::string canvasId_;
+
+    HalvorinView(const std::weak_ptr<HalvorinApp>& application, const std::string& canvasId,
+                 ProjectionAxis projection);
+
+    std::shared_ptr<VolumeSceneLayerSource>
+    CreateLayerSource(const std::shared_ptr<IVolumeSlicer>& slicer);
+
+    static EM_BOOL OnWheel(int eventType, const EmscriptenWheelEvent* event, void* userData);
+
+    void HandleTransformChange(const ViewportController::SceneTransformChanged& message);
+
+  public:
+    static std::shared_ptr<HalvorinView> Create(const std::weak_ptr<HalvorinApp>& application,
+                                                const std::string& canvasId,
+                                                ProjectionAxis projection);
+
+    ~HalvorinView() override;
+
+    ProjectionAxis GetProjection() const { return projection_; }
+
+    void SubscribeToController();
+
+    // The CT at depth 1, the dose at depth 2, the structures (when given) at depth 3.
+    void BuildLayers(const std::shared_ptr<IVolumeSlicer>& ctSlicer,
+                     const std::shared_ptr<DicomVolumeImage>& doseVolume,
+                     const std::shared_ptr<IVolumeSlicer>& structureSlicer);
+
+    // Canvas size, first fit.
+    void SetUpCanvas();
+
+    // One plane per CT slice of this projection; the middle one becomes current.
+    void LoadPlanes();
+
+    // Cuts the layers again at the current plane and repaints.
+    void RefreshLayers();
+
+    // Fits the scene to the canvas without a SceneTransformChanged message.
+    void FitContent();
+
+    // Moves `step` slices (clamped to the volume) and refreshes.
+    void Scroll(int step);
+
+    unsigned int GetCurrentPlane() const { return currentPlane_; }
+
+    size_t GetPlanesCount() const { return planes_.size(); }
+
+    // Shown in the overlay as "key : value" lines, in key order.
+    void SetInfoText(const std::string& key, const std::string& value);
+  };
+} // namespace VelkoraKrale

@@ -1,0 +1,281 @@
+#include "WebAssemblyViewport.h"
+
+#include "Logging.h"
+#include "Scene2DViewport/PointerInput.h"
+#include "VelkoraException.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+
+namespace VelkoraKrale
+{
+  namespace
+  {
+    // The heap-held weak reference that travels with an animation frame request, so that a
+    // frame arriving after the viewport is gone paints nothing.
+    typedef std::weak_ptr<WebAssemblyViewport> Cookie;
+
+    PointerButton GetPointerButton(unsigned short domButton)
+    {
+      switch (domButton)
+      {
+      case 0:
+        return PointerButton_Left;
+      case 1:
+        return PointerButton_Middle;
+      case 2:
+        return PointerButton_Right;
+      default:
+        return PointerButton_None;
+      }
+    }
+
+    PointerInput ConvertMouseEvent(const EmscriptenMouseEvent& event, unsigned int width,
+                                   unsigned int height)
+    {
+      PointerInput input(GetPointerButton(event.button),
+                         ScenePoint(static_cast<double>(event.targetX) + 0.5 - width / 2.0,
+                                    static_cast<double>(event.targetY) + 0.5 - height / 2.0));
+      input.SetAltModifier(event.altKey);
+      input.SetControlModifier(event.ctrlKey);
+      input.SetShiftModifier(event.shiftKey);
+      return input;
+    }
+
+    void DisableContextMenu(const std::string& canvasId)
+    {
+      // clang-format off
+      EM_ASM({
+        var element = document.getElementById(UTF8ToString($0));
+        if (element) {
+          element.oncontextmenu = function(event) { event.preventDefault(); };
+        }
+      }, canvasId.c_str());
+      // clang-format on
+    }
+  } // namespace
+
+  WebAssemblyViewport::WebAssemblyViewport(const std::string& canvasId,
+                                           bool enableEmscriptenMouseEvents)
+      : canvasId_(canvasId), canvasCssSelector_("#" + canvasId),
+        enableEmscriptenMouseEvents_(enableEmscriptenMouseEvents), canvasWidth_(0), canvasHeight_(0)
+  {
+  }
+
+  void WebAssemblyViewport::AttachToCanvas()
+  {
+    controller_ = std::make_unique<ViewportController>(shared_from_this());
+    LOG(INFO) << "Initializing Krale viewport on HTML canvas: " << canvasId_;
+
+    if (!canvasId_.empty() && canvasId_[0] == '#')
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange,
+                                      "The canvas identifier must not start with '#'", false);
+    }
+
+    DisableContextMenu(canvasId_);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, OnResize);
+    if (enableEmscriptenMouseEvents_)
+    {
+      emscripten_set_mousedown_callback(canvasCssSelector_.c_str(), this, false, OnMouseDown);
+      emscripten_set_mousemove_callback(canvasCssSelector_.c_str(), this, false, OnMouseMove);
+      emscripten_set_mouseup_callback(canvasCssSelector_.c_str(), this, false, OnMouseUp);
+    }
+  }
+
+  void WebAssemblyViewport::AcquireCompositor(ICompositor* compositor)
+  {
+    if (compositor == nullptr)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_NullPointer);
+    }
+    compositor_.reset(compositor);
+  }
+
+  WebAssemblyViewport::~WebAssemblyViewport()
+  {
+    LOG(TRACE) << "WebAssemblyViewport::~WebAssemblyViewport()\n";
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    if (enableEmscriptenMouseEvents_)
+    {
+      emscripten_set_mousedown_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
+      emscripten_set_mousemove_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
+      emscripten_set_mouseup_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
+    }
+    interactor_.reset();
+    controller_.reset();
+    compositor_.reset();
+  }
+
+  ICompositor& WebAssemblyViewport::WasmLock::GetCompositorRef()
+  {
+    if (that_.compositor_ == nullptr)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_BadSequenceOfCalls);
+    }
+    return *that_.compositor_;
+  }
+
+  std::unique_ptr<IViewport::ILock> WebAssemblyViewport::OpenLock()
+  {
+    return std::make_unique<WasmLock>(*this);
+  }
+
+  void WebAssemblyViewport::SetInteractor(IViewportInteractor* interactor)
+  {
+    interactor_.reset(interactor);
+  }
+
+  void WebAssemblyViewport::Invalidate()
+  {
+    LOG(TRACE) << "WebAssemblyViewport::Invalidate()\n";
+    Cookie* cookie = new Cookie(shared_from_this());
+    LOG(TRACE) << "WebAssemblyViewport::CreateObjectCookie() => cookie = " << cookie;
+    emscripten_request_animation_frame(OnRequestAnimationFrame, cookie);
+  }
+
+  EM_BOOL WebAssemblyViewport::OnRequestAnimationFrame(double /* time */, void* userData)
+  {
+    LOG(TRACE) << "OnRequestAnimationFrame";
+    Cookie* cookie = static_cast<Cookie*>(userData);
+    LOG(TRACE) << "WebAssemblyViewport::DereferenceObjectCookie(cookie = " << cookie << ")";
+    std::shared_ptr<WebAssemblyViewport> viewport = cookie->lock();
+    if (viewport != nullptr)
+    {
+      try
+      {
+        if (viewport->compositor_ != nullptr)
+        {
+          viewport->Paint(*viewport->compositor_, *viewport->controller_);
+        }
+      }
+      catch (const Velkora::VelkoraException& e)
+      {
+        LOG(ERROR) << "Cannot paint " << viewport->canvasId_ << ": " << e.What();
+      }
+      catch (const std::exception& e)
+      {
+        LOG(ERROR) << "Cannot paint " << viewport->canvasId_ << ": " << e.what();
+      }
+    }
+    else
+    {
+      LOG(TRACE) << "WebAssemblyViewport::OnRequestAnimationFrame: the "
+                 << "WebAssemblyViewport is deleted and Paint will not be called.";
+    }
+    LOG(TRACE) << "WebAssemblyViewport::ReleaseObjectCookie(cookie = " << cookie << ")";
+    delete cookie;
+    LOG(TRACE) << "Exiting: "
+               << "OnRequestAnimationFrame";
+    return true;
+  }
+
+  void WebAssemblyViewport::Paint(ICompositor& compositor, ViewportController& controller)
+  {
+    compositor.Refresh(controller.GetScene());
+  }
+
+  unsigned int WebAssemblyViewport::RefreshCanvasSize()
+  {
+    double width = -1, height = -1;
+    if (emscripten_get_element_css_size(canvasCssSelector_.c_str(), &width, &height) !=
+        EMSCRIPTEN_RESULT_SUCCESS)
+    {
+      LOG(WARNING) << "WebAssemblyViewport::RefreshCanvasSize failed to "
+                   << "retrieve CSS size for " << canvasCssSelector_;
+    }
+
+    if (width > 0 && height > 0)
+    {
+      canvasWidth_ = static_cast<unsigned int>(std::lround(width));
+      canvasHeight_ = static_cast<unsigned int>(std::lround(height));
+    }
+    else
+    {
+      canvasWidth_ = 0;
+      canvasHeight_ = 0;
+    }
+
+    emscripten_set_canvas_element_size(canvasCssSelector_.c_str(), static_cast<int>(canvasWidth_),
+                                       static_cast<int>(canvasHeight_));
+    if (compositor_ != nullptr)
+    {
+      compositor_->SetSize(canvasWidth_, canvasHeight_);
+    }
+    return canvasWidth_;
+  }
+
+  EM_BOOL WebAssemblyViewport::OnResize(int /* eventType */, const EmscriptenUiEvent* /* event */,
+                                        void* userData)
+  {
+    LOG(TRACE) << "OnResize";
+    WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
+    if (that.compositor_ != nullptr)
+    {
+      that.RefreshCanvasSize();
+      that.Invalidate();
+    }
+    LOG(TRACE) << "Exiting: "
+               << "OnResize";
+    return true;
+  }
+
+  EM_BOOL WebAssemblyViewport::OnMouseDown(int /* eventType */, const EmscriptenMouseEvent* event,
+                                           void* userData)
+  {
+    WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
+    LOG(TRACE) << "mouse down: " << that.canvasId_;
+    if (that.compositor_ != nullptr && that.controller_ != nullptr && that.interactor_ != nullptr)
+    {
+      const unsigned int width = that.compositor_->GetWidth();
+      const unsigned int height = that.compositor_->GetHeight();
+      that.controller_->PointerPressed(*that.interactor_, ConvertMouseEvent(*event, width, height),
+                                       width, height);
+      that.Invalidate();
+    }
+    LOG(TRACE) << "Exiting: "
+               << "OnMouseDown";
+    return true;
+  }
+
+  EM_BOOL WebAssemblyViewport::OnMouseMove(int /* eventType */, const EmscriptenMouseEvent* event,
+                                           void* userData)
+  {
+    WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
+    if (that.compositor_ != nullptr && that.controller_ != nullptr)
+    {
+      const PointerInput input =
+          ConvertMouseEvent(*event, that.compositor_->GetWidth(), that.compositor_->GetHeight());
+      if (that.controller_->HasActiveTracker())
+      {
+        if (that.controller_->PointerMoved(input))
+        {
+          that.Invalidate();
+        }
+      }
+      else if (that.interactor_ != nullptr && that.interactor_->HasMouseHover())
+      {
+        that.interactor_->HandleMouseHover(that, input);
+      }
+    }
+    LOG(TRACE) << "Exiting: "
+               << "OnMouseMove";
+    return true;
+  }
+
+  EM_BOOL WebAssemblyViewport::OnMouseUp(int /* eventType */, const EmscriptenMouseEvent* event,
+                                         void* userData)
+  {
+    WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
+    if (that.compositor_ != nullptr && that.controller_ != nullptr)
+    {
+      that.controller_->PointerReleased(
+          ConvertMouseEvent(*event, that.compositor_->GetWidth(), that.compositor_->GetHeight()));
+      that.Invalidate();
+    }
+    LOG(TRACE) << "Exiting: "
+               << "OnMouseUp";
+    return true;
+  }
+} // namespace VelkoraKrale

@@ -1,0 +1,95 @@
+// One canvas of the page as a viewport: its scene's controller, the compositor that draws into
+// it, its size, and the browser callbacks (resize, animation frames, mouse).
+#pragma once
+
+#include "Scene2D/ICompositor.h"
+#include "Scene2DViewport/IViewport.h"
+#include "Scene2DViewport/IViewportInteractor.h"
+#include "Scene2DViewport/ViewportController.h"
+
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <string>
+
+namespace VelkoraKrale
+{
+  class WebAssemblyViewport : public IViewport,
+                              public std::enable_shared_from_this<WebAssemblyViewport>
+  {
+  private:
+    std::string canvasId_;
+    std::string canvasCssSelector_;
+    std::unique_ptr<ICompositor> compositor_;
+    std::unique_ptr<ViewportController> controller_;
+    std::unique_ptr<IViewportInteractor> interactor_;
+    bool enableEmscriptenMouseEvents_;
+    unsigned int canvasWidth_;
+    unsigned int canvasHeight_;
+
+    static EM_BOOL OnRequestAnimationFrame(double time, void* userData);
+
+    static EM_BOOL OnResize(int eventType, const EmscriptenUiEvent* uiEvent, void* userData);
+
+    static EM_BOOL OnMouseDown(int eventType, const EmscriptenMouseEvent* mouseEvent,
+                               void* userData);
+
+    static EM_BOOL OnMouseMove(int eventType, const EmscriptenMouseEvent* mouseEvent,
+                               void* userData);
+
+    static EM_BOOL OnMouseUp(int eventType, const EmscriptenMouseEvent* mouseEvent, void* userData);
+
+    void Paint(ICompositor& compositor, ViewportController& controller);
+
+  protected:
+    WebAssemblyViewport(const std::string& canvasId, bool enableEmscriptenMouseEvents);
+
+    // Once the viewport lives in a shared pointer: creates the controller and registers the
+    // browser callbacks. The canvas identifier must not start with "#".
+    void AttachToCanvas();
+
+    // Takes ownership; null is ErrorCode_NullPointer.
+    void AcquireCompositor(ICompositor* compositor);
+
+    // For subclasses whose compositor must go before their own members (its GL context).
+    void ReleaseCompositor() { compositor_.reset(); }
+
+  public:
+    // A short-lived accessor to the viewport's parts.
+    class WasmLock : public ILock
+    {
+    private:
+      WebAssemblyViewport& that_;
+
+    public:
+      explicit WasmLock(WebAssemblyViewport& that) : that_(that) {}
+
+      bool HasCompositorAttached() const override { return that_.compositor_ != nullptr; }
+
+      ICompositor& GetCompositorRef() override;
+
+      ViewportController& GetControllerRef() override { return *that_.controller_; }
+
+      void Invalidate() override { that_.Invalidate(); }
+
+      unsigned int RefreshCanvasSize() override { return that_.RefreshCanvasSize(); }
+    };
+
+    ~WebAssemblyViewport() override;
+
+    const std::string& GetCanvasId() const { return canvasId_; }
+
+    const std::string& GetCanvasCssSelector() const { return canvasCssSelector_; }
+
+    std::unique_ptr<ILock> OpenLock() override;
+
+    // Repaints on the next animation frame.
+    void Invalidate();
+
+    // Gives the canvas's drawing buffer its CSS size (0 x 0 when hidden); returns the width.
+    unsigned int RefreshCanvasSize();
+
+    // Replaces the mouse interaction (a DefaultViewportInteractor at creation).
+    void SetInteractor(IViewportInteractor* interactor);
+  };
+} // namespace VelkoraKrale
