@@ -54,6 +54,80 @@ class Recorder {
   }
 }
 
+// A page with the viewer's three canvases, for the module's views: each canvas gives a WebGL
+// context that accepts every call and draws nothing, the window never paints (no animation
+// frame arrives) and no request ever completes, so that Initialize runs as on the real page.
+function installFakePage(page) {
+  const COMPILE_STATUS = 0x8b81;
+  const LINK_STATUS = 0x8b82;
+  const VALIDATE_STATUS = 0x8b83;
+  const ACTIVE_UNIFORMS = 0x8b86;
+  // The loader enumerates a program's uniforms: they are read from its shaders' sources.
+  const uniforms = (program) =>
+    program.shaders.flatMap((shader) => [...shader.source.matchAll(/uniform\s+\w+\s+(\w+)/g)].map((m) => m[1]));
+  const answers = {
+    getSupportedExtensions: () => [],
+    getExtension: () => null,
+    getContextAttributes: () => ({ alpha: true, depth: true, antialias: true, preserveDrawingBuffer: true }),
+    isContextLost: () => false,
+    getShaderParameter: (shader, name) => (name === COMPILE_STATUS ? true : 0),
+    createShader: () => ({ source: '' }),
+    shaderSource: (shader, source) => {
+      shader.source = source;
+    },
+    createProgram: () => ({ shaders: [] }),
+    attachShader: (program, shader) => program.shaders.push(shader),
+    getProgramParameter: (program, name) => {
+      if (name === ACTIVE_UNIFORMS) return uniforms(program).length;
+      return name === LINK_STATUS || name === VALIDATE_STATUS ? true : 0;
+    },
+    getActiveUniform: (program, i) => ({ name: uniforms(program)[i], size: 1, type: 0 }),
+    getShaderPrecisionFormat: () => ({ rangeMin: 127, rangeMax: 127, precision: 23 }),
+    getParameter: () => 0,
+    getAttribLocation: () => 0,
+    getShaderInfoLog: () => '',
+    getProgramInfoLog: () => '',
+  };
+  // The loader checks the class of the context it is given.
+  globalThis.WebGLRenderingContext = class {};
+  const gl = new Proxy(new WebGLRenderingContext(), {
+    get: (target, name) => answers[name] || (() => ({})),
+  });
+  const canvases = {};
+  const element = (id) => {
+    if (!canvases[id]) {
+      canvases[id] = {
+        id,
+        width: 0,
+        height: 0,
+        style: {},
+        getContext: () => gl,
+        addEventListener() {},
+        removeEventListener() {},
+        getBoundingClientRect: () => ({ left: 0, top: 0, width: 0, height: 0 }),
+      };
+    }
+    return canvases[id];
+  };
+  globalThis.document = {
+    querySelector: (selector) => (selector.startsWith('#') ? element(selector.slice(1)) : null),
+    getElementById: element,
+  };
+  globalThis.requestAnimationFrame = () => 0;
+  // The loader registers its window listeners with a number for useCapture, which a browser
+  // accepts and Node's EventTarget does not.
+  const addEventListener = page.addEventListener.bind(page);
+  const removeEventListener = page.removeEventListener.bind(page);
+  page.addEventListener = (type, listener, capture) => addEventListener(type, listener, !!capture);
+  page.removeEventListener = (type, listener, capture) => removeEventListener(type, listener, !!capture);
+  globalThis.XMLHttpRequest = class {
+    open() {}
+    setRequestHeader() {}
+    send() {}
+    abort() {}
+  };
+}
+
 // One fresh instance of the module, its page `window` and its recorded output. Resolves once
 // "WasmModuleInitialized" was dispatched (or fails after a few seconds).
 async function startModule() {
@@ -67,6 +141,7 @@ async function startModule() {
     });
   }
   globalThis.window = page;
+  installFakePage(page);
 
   const initialized = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no WasmModuleInitialized event')), 10000);
@@ -239,6 +314,10 @@ test('Initialize reports the arguments it has; loglevel is not one of them', asy
     '  [rtstruct] = [rtstruct-1]',
     '  [unknown] = [kept]',
     '  [velkora] = [../velkora]',
+    'DCMTK support is disabled, the DICOM cache is disabled',
+    'Initializing Krale viewport on HTML canvas: Halvorin_Axial',
+    'Initializing Krale viewport on HTML canvas: Halvorin_Coronal',
+    'Initializing Krale viewport on HTML canvas: Halvorin_Sagittal',
     'About to load:',
     '  CT       : second',
     '  RTDOSE   : dose-1',
