@@ -30,6 +30,14 @@ namespace VelkoraKrale
     {
     }
 
+    // A browser mouse event: `domButton` is the DOM's button number (0 left, 1 middle, 2 right,
+    // anything else none), (targetX, targetY) its position relative to the canvas element, whose
+    // drawing buffer is canvasWidth x canvasHeight. The position becomes canvas coordinates of the
+    // centre of that pixel.
+    static PointerInput FromMouseEvent(int domButton, double targetX, double targetY,
+                                       unsigned int canvasWidth, unsigned int canvasHeight,
+                                       bool alt, bool control, bool shift);
+
     PointerButton GetMouseButton() const { return button_; }
 
     void SetMouseButton(PointerButton button) { button_ = button; }
