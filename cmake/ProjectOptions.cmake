@@ -23,9 +23,11 @@ if(KRALE_SANITIZE)
 endif()
 
 # Coverage instrumentation for libFuzzer everywhere; only the fuzz targets link its driver.
+# Undefined behaviour stops a run like a memory error does, so that the fuzzer keeps the input.
 if(KRALE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Registers a GoogleTest executable with CTest, one test per case, with a label per module.

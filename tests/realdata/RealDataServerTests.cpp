@@ -1,6 +1,15 @@
 // End-to-end tests of the development server's REST routes on real RT studies (and the demo study),
 // each uploaded file by file through "POST /instances" into an empty server.
+#include "DicomFormat/DicomImageInformation.h"
+#include "DicomFormat/DicomMap.h"
+#include "Logging.h"
+#include "Toolbox.h"
+#include "VelkoraException.h"
+#include "Volumes/DicomInstanceParameters.h"
+
+#include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cmath>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -545,6 +554,56 @@ TEST_P(RealDataServerTest, LookupAndTagsOfEveryInstance)
   Get("/instances/0000000-no-such-instance/tags", {}, 404);
 }
 
+// The viewer reads every tag document into a tag map; its values agree with what DCMTK reads
+// from the file, and the image layout with the file's pixel data.
+TEST_P(RealDataServerTest, TagsOfEveryInstanceReadIntoATagMap)
+{
+  using namespace Velkora;
+  Logging::Initialize(); // The structure set's image layout is warned about.
+  for (const UploadedFile& file : files_)
+  {
+    SCOPED_TRACE(file.path.filename().string());
+    const Json::Value tags = GetJson("/instances/" + file.id + "/tags");
+    DicomMap map;
+    ASSERT_NO_THROW(map.ReadFromTagsJson(tags, false, false));
+
+    std::string value;
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_SOP_INSTANCE_UID, false));
+    EXPECT_EQ(file.sopInstanceUid, value);
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_SERIES_INSTANCE_UID, false));
+    EXPECT_EQ(file.seriesInstanceUid, value);
+    EXPECT_TRUE(map.LookupString(value, DICOM_TAG_MODALITY, false));
+    EXPECT_EQ(file.modality, value);
+    EXPECT_FALSE(map.HasTag(DICOM_TAG_PIXEL_DATA)) << "binary values stay out of the map";
+
+    DicomMap withSequences;
+    withSequences.ReadFromTagsJson(tags, false, true);
+    EXPECT_GE(withSequences.GetSize(), map.GetSize());
+
+    if (!file.hasPixels)
+    {
+      continue;
+    }
+
+    const DicomImageInformation information(map);
+    EXPECT_EQ(file.columns, information.GetWidth());
+    EXPECT_EQ(file.rows, information.GetHeight());
+    EXPECT_EQ(file.frames, information.GetNumberOfFrames());
+    EXPECT_EQ(file.bitsAllocated, information.GetBitsAllocated());
+    EXPECT_EQ(file.pixelRepresentation != 0, information.IsSigned());
+    EXPECT_EQ(static_cast<size_t>(file.columns) * file.rows * file.frames *
+                  information.GetBytesPerValue() * information.GetChannelCount(),
+              file.pixelBytes.size());
+
+    PixelFormat format;
+    ASSERT_TRUE(information.ExtractPixelFormat(format, true));
+    EXPECT_EQ(file.bitsAllocated == 32   ? PixelFormat_Grayscale32
+              : file.pixelRepresentation ? PixelFormat_SignedGrayscale16
+                                         : PixelFormat_Grayscale16,
+              format);
+  }
+}
+
 TEST_P(RealDataServerTest, StructureSetContoursAreFullWithIgnoreLength)
 {
   const UploadedFile* rtstruct = FindModality("RTSTRUCT");
@@ -724,6 +783,88 @@ TEST_P(RealDataServerTest, DoseOffsetsAndRawFrames)
   ASSERT_EQ(expected, raw.size());
   EXPECT_TRUE(raw == dose->pixelBytes.substr(0, expected))
       << "the raw frames differ from the file's pixel data";
+}
+
+// The dose's parameters, read as the dose loader reads them (its tags, then its offsets put into
+// the tag map), agree with what DCMTK reads from the file.
+TEST_P(RealDataServerTest, DoseParametersAgreeWithDcmtk)
+{
+  const UploadedFile* dose = FindModality("RTDOSE");
+  ASSERT_NE(nullptr, dose);
+  Velkora::Logging::Initialize();
+
+  Velkora::DicomMap map;
+  map.ReadFromTagsJson(GetJson("/instances/" + dose->id + "/tags"), false, false);
+  std::string offsets = Get("/instances/" + dose->id + "/content/3004,000c");
+  map.SetValue(Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, Velkora::Toolbox::StripSpaces(offsets),
+               false);
+  const VelkoraKrale::DicomInstanceParameters parameters(map);
+
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(dose->path.string().c_str()).good());
+  DcmDataset& dataset = *file.getDataset();
+  auto getDouble = [&](const DcmTagKey& tag, unsigned long index)
+  {
+    Float64 value = 0;
+    EXPECT_TRUE(dataset.findAndGetFloat64(tag, value, index).good()) << tag;
+    return value;
+  };
+
+  EXPECT_EQ(VelkoraKrale::SopClassKind_RTDose, parameters.GetSopClass());
+  EXPECT_EQ(dose->sopInstanceUid, parameters.GetSopInstanceUid());
+  EXPECT_EQ(dose->columns, parameters.GetWidth());
+  EXPECT_EQ(dose->rows, parameters.GetHeight());
+  EXPECT_EQ(dose->frames, parameters.GetNumberOfFrames());
+  EXPECT_EQ(getDouble(DCM_PixelSpacing, 1), parameters.GetPixelSpacingX());
+  EXPECT_EQ(getDouble(DCM_PixelSpacing, 0), parameters.GetPixelSpacingY());
+  EXPECT_EQ(getDouble(DCM_DoseGridScaling, 0), parameters.GetDoseGridScaling());
+  EXPECT_FALSE(parameters.HasRescale());
+  EXPECT_EQ(GetString(dataset, DCM_DoseUnits), parameters.GetDoseUnits());
+  EXPECT_EQ(GetString(dataset, DCM_FrameOfReferenceUID), parameters.GetFrameOfReferenceUid());
+  EXPECT_EQ(dose->bitsAllocated == 32 ? Velkora::PixelFormat_Grayscale32
+                                      : Velkora::PixelFormat_Grayscale16,
+            parameters.GetExpectedPixelFormat());
+
+  const VelkoraKrale::PlaneGeometry& plane = parameters.GetGeometry();
+  ASSERT_TRUE(plane.IsValid());
+  for (unsigned long i = 0; i < 3; i++)
+  {
+    EXPECT_EQ(getDouble(DCM_ImagePositionPatient, i), plane.GetOrigin()[i]);
+    EXPECT_EQ(getDouble(DCM_ImageOrientationPatient, i), plane.GetAxisX()[i]);
+    EXPECT_EQ(getDouble(DCM_ImageOrientationPatient, i + 3), plane.GetAxisY()[i]);
+  }
+
+  const std::vector<double> expectedOffsets = ParseNumbers(dose->gridFrameOffsets);
+  ASSERT_EQ(expectedOffsets.size(), parameters.GetFrameOffsets().GetSize());
+  for (size_t i = 0; i < expectedOffsets.size(); i++)
+  {
+    EXPECT_EQ(expectedOffsets[i], parameters.GetFrameOffsets()[i]) << i;
+  }
+
+  double spacing = 0;
+  ASSERT_TRUE(parameters.ComputeFrameOffsetsSpacing(spacing));
+  EXPECT_NEAR(std::abs(expectedOffsets[1] - expectedOffsets[0]), spacing, 1e-9);
+  EXPECT_EQ(expectedOffsets[0] > expectedOffsets[1], parameters.IsReversedFrameOffsets());
+  const double lowest = *std::min_element(expectedOffsets.begin(), expectedOffsets.end());
+  EXPECT_NEAR(plane.GetOrigin()[2] + lowest * plane.GetNormal()[2],
+              parameters.GetPlaneOfLowestFrame().GetOrigin()[2], 1e-9);
+
+  // The first stored value in gray, as a texture of the dose shows it.
+  ASSERT_GE(dose->pixelBytes.size(), 4u);
+  Velkora::Image frame(Velkora::PixelFormat_Grayscale32, 1, 1);
+  uint32_t stored = 0;
+  for (int i = 3; i >= 0; i--)
+  {
+    stored = (stored << 8) | static_cast<uint8_t>(dose->pixelBytes[i]);
+  }
+  *static_cast<uint32_t*>(frame.GetRow(0)) = stored;
+  if (dose->bitsAllocated == 32)
+  {
+    const std::unique_ptr<Velkora::Image> gray = parameters.ConvertToFloat(frame);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(static_cast<float>(stored) * getDouble(DCM_DoseGridScaling, 0)),
+        *static_cast<const float*>(gray->GetConstRow(0)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, RealDataServerTest, ::testing::ValuesIn(ListStudies()),

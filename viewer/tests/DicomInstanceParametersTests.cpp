@@ -2,11 +2,15 @@
 #include "Volumes/DicomInstanceParameters.h"
 
 #include "DicomTag.h"
+#include "Geometry/VectorMath.h"
 #include "Images/Image.h"
 #include "VelkoraException.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,6 +42,38 @@ namespace
     for (const auto& tag : more)
     {
       tags.SetValue(tag.first, tag.second, false);
+    }
+    return tags;
+  }
+
+  using DicomInstanceParametersLog = Velkora::TestSupport::LogCaptureTest;
+
+  bool Contains(const std::string& text, const char* part)
+  {
+    return part != nullptr && text.find(part) != std::string::npos;
+  }
+
+  // A dose of three frames 2.5 mm apart at z = 5, with `more` tags (an empty text removes one).
+  DicomMap MakeDose(const std::vector<std::pair<DicomTag, std::string>>& more = {})
+  {
+    DicomMap tags =
+        MakeTags(RT_DOSE, {{Velkora::DICOM_TAG_NUMBER_OF_FRAMES, "3"},
+                           {Velkora::DICOM_TAG_FRAME_INCREMENT_POINTER, "3004,000c"},
+                           {Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, "0\\2.5\\5"},
+                           {Velkora::DICOM_TAG_IMAGE_POSITION_PATIENT, "-10\\-20\\5"},
+                           {Velkora::DICOM_TAG_IMAGE_ORIENTATION_PATIENT, "1\\0\\0\\0\\1\\0"},
+                           {Velkora::DICOM_TAG_DOSE_GRID_SCALING, "1e-05"},
+                           {DicomTag(0x3004, 0x0002), "GY"}});
+    for (const auto& tag : more)
+    {
+      if (tag.second.empty())
+      {
+        tags.Remove(tag.first);
+      }
+      else
+      {
+        tags.SetValue(tag.first, tag.second, false);
+      }
     }
     return tags;
   }
@@ -200,4 +236,147 @@ TEST(DicomInstanceParameters, RescaleRefusesImagesThatAreNotFloat)
   const DicomInstanceParameters parameters(MakeTags(CT));
   Velkora::Image image(Velkora::PixelFormat_Grayscale16, 2, 2);
   EXPECT_THROW(parameters.ApplyRescaleAndDoseScaling(image), Velkora::VelkoraException);
+}
+
+TEST(DicomInstanceParameters, SopClassKinds)
+{
+  const std::map<std::string, SopClassKind> kinds = {
+      {"1.2.840.10008.5.1.4.1.1.481.2", SopClassKind_RTDose},
+      {" 1.2.840.10008.5.1.4.1.1.481.3 ", SopClassKind_RTStruct},
+      {"1.2.840.10008.5.1.4.1.1.481.5", SopClassKind_RTPlan},
+      {"1.2.840.10008.5.1.4.1.1.104.1", SopClassKind_EncapsulatedPdf},
+      {"1.2.840.10008.5.1.4.1.1.77.1.1.1", SopClassKind_VideoEndoscopic},
+      {"1.2.840.10008.5.1.4.1.1.77.1.2.1", SopClassKind_VideoMicroscopic},
+      {"1.2.840.10008.5.1.4.1.1.77.1.4.1", SopClassKind_VideoPhotographic},
+      {"1.2.840.10008.5.1.4.1.1.66.4", SopClassKind_Segmentation},
+      {"1.2.840.10008.5.1.4.1.1.2", SopClassKind_Other},
+      {"1.2.840.10008.5.1.4.1.1.481", SopClassKind_Other},
+      {"", SopClassKind_Other},
+  };
+  for (const auto& kind : kinds)
+  {
+    EXPECT_EQ(kind.second, StringToSopClassKind(kind.first)) << "[" << kind.first << "]";
+  }
+}
+
+TEST_F(DicomInstanceParametersLog, DoseTagsThatAreMissingOrIgnoredAreLogged)
+{
+  const DicomInstanceParameters complete(MakeDose());
+  EXPECT_EQ("GY", complete.GetDoseUnits());
+  EXPECT_TRUE(error_.str().empty()) << error_.str();
+
+  const DicomInstanceParameters bare(
+      MakeDose({{Velkora::DICOM_TAG_DOSE_GRID_SCALING, ""}, {DicomTag(0x3004, 0x0002), ""}}));
+  EXPECT_EQ("", bare.GetDoseUnits());
+  EXPECT_TRUE(Contains(error_.str(), "Tag DoseGridScaling (0x3004, 0x000e) is missing in "
+                                     "1.2.3.4.5 doseGridScaling_ will be set to 1.0"))
+      << error_.str();
+  EXPECT_TRUE(Contains(error_.str(), "Tag DoseUnits (0x3004, 0x0002) is missing in 1.2.3.4.5"));
+
+  Velkora::Logging::EnableInfoLevel(true);
+  const DicomInstanceParameters rescaled(MakeDose(
+      {{Velkora::DICOM_TAG_RESCALE_SLOPE, "2"}, {Velkora::DICOM_TAG_RESCALE_INTERCEPT, "5"}}));
+  EXPECT_FALSE(rescaled.HasRescale());
+  EXPECT_TRUE(Contains(info_.str(), "DOSE HAS Rescale*: rescaleIntercept_ = 5 rescaleSlope_ = 2"));
+  EXPECT_TRUE(Contains(info_.str(), "DOSE HAS DoseGridScaling: doseGridScaling_ = 1e-05"));
+  EXPECT_TRUE(Contains(info_.str(), "The (non-madatory) slice thickness information is missing "
+                                    "in a multiframe image"))
+      << info_.str();
+
+  // A single-frame CT slice is not a dose, and needs no slice thickness.
+  error_.str("");
+  info_.str("");
+  const DicomInstanceParameters ct(MakeTags(CT));
+  EXPECT_TRUE(NothingWritten()) << GetAllLogs();
+}
+
+TEST_F(DicomInstanceParametersLog, BadFrameOffsetsAndWindowPresetsAreLogged)
+{
+  const struct
+  {
+    DicomMap tags;
+    const char* warning;
+    const char* error;
+  } cases[] = {
+      {MakeDose({{Velkora::DICOM_TAG_FRAME_INCREMENT_POINTER, "0018,0050"}}),
+       "Bad value for the FrameIncrementPointer tags in a multiframe image", nullptr},
+      {MakeDose({{Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, "0\\2.5"}}), nullptr,
+       "The frame offset information (GridFrameOffsetVector (3004,000C)) is missing in a "
+       "multiframe image"},
+      {MakeTags(CT, {{Velkora::DICOM_TAG_WINDOW_CENTER, "40\\400"},
+                     {Velkora::DICOM_TAG_WINDOW_WIDTH, "400"}}),
+       nullptr, "Mismatch in the number of preset windowing widths/centers, ignoring this"},
+      {MakeTags(CT, {{Velkora::DICOM_TAG_WINDOW_CENTER, "forty"},
+                     {Velkora::DICOM_TAG_WINDOW_WIDTH, "400"}}),
+       nullptr, nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    error_.str("");
+    warning_.str("");
+    const DicomInstanceParameters parameters(c.tags);
+    EXPECT_EQ(c.warning != nullptr, Contains(warning_.str(), c.warning)) << warning_.str();
+    EXPECT_EQ(c.error != nullptr, Contains(error_.str(), c.error)) << error_.str();
+  }
+}
+
+TEST_F(DicomInstanceParametersLog, FrameSpacingFromTheOffsets)
+{
+  const struct
+  {
+    const char* offsets;
+    const char* sliceThickness;
+    bool computed;
+    double spacing;
+    bool reversed;
+    double lowestZ;
+    const char* log;
+  } cases[] = {
+      {"0\\2.5\\5", "", true, 2.5, false, 5, nullptr},
+      {"0\\-2.5\\-5", "", true, 2.5, true, 0, nullptr},
+      {"-5\\-2.5\\0", "", true, 2.5, false, 0, nullptr},
+      {"0\\2.5\\5.0009", "", true, 2.5, false, 5, nullptr},
+      {"0\\2.5\\5", "3", true, 2.5, false, 5,
+       "SliceThickness and GridFrameOffsetVector (3004,000C) do not match"},
+      {"0\\2.5\\5", "2.5005", true, 2.5, false, 5, nullptr},
+      {"0\\2.5\\5.5", "", false, 0, false, 5,
+       "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) (reason: varying "
+       "spacing)"},
+      {"3\\3\\3", "", false, 0, false, 8,
+       "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) (reason: frames "
+       "at one position)"},
+  };
+
+  for (const auto& c : cases)
+  {
+    error_.str("");
+    warning_.str("");
+    const DicomInstanceParameters dose(
+        MakeDose({{Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, c.offsets},
+                  {Velkora::DICOM_TAG_SLICE_THICKNESS, c.sliceThickness}}));
+    ASSERT_EQ(3u, dose.GetFrameOffsets().GetSize()) << c.offsets;
+
+    double spacing = -1;
+    EXPECT_EQ(c.computed, dose.ComputeFrameOffsetsSpacing(spacing)) << c.offsets;
+    EXPECT_NEAR(c.computed ? c.spacing : -1, spacing, 1e-9) << c.offsets;
+    EXPECT_EQ(c.reversed, dose.IsReversedFrameOffsets()) << c.offsets;
+
+    // The instance lies at z = 5, its lowest frame at 5 + the smallest offset.
+    const PlaneGeometry lowest = dose.GetPlaneOfLowestFrame();
+    EXPECT_TRUE(VectorMath::IsNear(Vector(-10, -20, c.lowestZ), lowest.GetOrigin()))
+        << c.offsets << ": " << lowest.GetOrigin();
+    EXPECT_TRUE(VectorMath::IsNear(dose.GetGeometry().GetNormal(), lowest.GetNormal()));
+    EXPECT_EQ(c.log != nullptr, Contains(GetAllLogs(), c.log)) << c.offsets << ": " << GetAllLogs();
+  }
+}
+
+TEST(DicomInstanceParameters, FrameSpacingNeedsOffsets)
+{
+  double spacing = -1;
+  const DicomInstanceParameters none(MakeDose({{Velkora::DICOM_TAG_FRAME_INCREMENT_POINTER, ""}}));
+  EXPECT_FALSE(none.ComputeFrameOffsetsSpacing(spacing));
+  EXPECT_FALSE(none.IsReversedFrameOffsets());
+  EXPECT_TRUE(
+      VectorMath::IsNear(none.GetGeometry().GetOrigin(), none.GetPlaneOfLowestFrame().GetOrigin()));
+  EXPECT_EQ(-1, spacing);
 }

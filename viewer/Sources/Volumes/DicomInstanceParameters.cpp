@@ -1,3 +1,4 @@
+// Instance parameters read from DICOM tags, and the conversion of frames to physical values.
 #include "DicomInstanceParameters.h"
 
 #include "DicomTag.h"
@@ -8,6 +9,7 @@
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VelkoraKrale
@@ -17,6 +19,9 @@ namespace VelkoraKrale
     const Velkora::DicomTag DICOM_TAG_DOSE_UNITS(0x3004, 0x0002);
 
     const float SCALING_TOLERANCE = 1.1920928955078125e-06f;
+
+    // Consecutive frame offsets may differ by this much (mm) and still count as evenly spaced.
+    const double FRAME_OFFSET_TOLERANCE = 0.001;
 
     std::string GetRequiredString(const Velkora::DicomMap& tags, const Velkora::DicomTag& tag)
     {
@@ -296,5 +301,68 @@ namespace VelkoraKrale
     Velkora::ConvertImage(*converted, frame);
     ApplyRescaleAndDoseScaling(*converted);
     return converted;
+  }
+
+  bool DicomInstanceParameters::ComputeFrameOffsetsSpacing(double& spacing) const
+  {
+    const Vector& offsets = data_.frameOffsets;
+    if (offsets.GetSize() == 0)
+    {
+      return false;
+    }
+    if (offsets.GetSize() == 1)
+    {
+      spacing = 1;
+      return true;
+    }
+    if (offsets.GetSize() != data_.numberOfFrames)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError);
+    }
+
+    const double step = offsets[1] - offsets[0];
+    for (size_t i = 2; i < offsets.GetSize(); i++)
+    {
+      if (!VectorMath::IsNear(offsets[i] - offsets[i - 1], step, FRAME_OFFSET_TOLERANCE))
+      {
+        LOG(ERROR) << "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) "
+                      "(reason: varying spacing)";
+        return false;
+      }
+    }
+
+    if (std::abs(step) <= FRAME_OFFSET_TOLERANCE)
+    {
+      LOG(ERROR) << "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) "
+                    "(reason: frames at one position)";
+      return false;
+    }
+
+    spacing = std::abs(step);
+    if (data_.hasSliceThickness &&
+        !VectorMath::IsNear(data_.sliceThickness, spacing, FRAME_OFFSET_TOLERANCE))
+    {
+      LOG(WARNING) << "SliceThickness and GridFrameOffsetVector (3004,000C) do not match";
+    }
+    return true;
+  }
+
+  bool DicomInstanceParameters::IsReversedFrameOffsets() const
+  {
+    const Vector& offsets = data_.frameOffsets;
+    return offsets.GetSize() >= 2 && offsets[0] > offsets[1];
+  }
+
+  PlaneGeometry DicomInstanceParameters::GetPlaneOfLowestFrame() const
+  {
+    const Vector& offsets = data_.frameOffsets;
+    PlaneGeometry plane = data_.plane;
+    if (offsets.GetSize() > 0)
+    {
+      const double* first = offsets.GetData();
+      const double lowest = *std::min_element(first, first + offsets.GetSize());
+      plane.SetOrigin(plane.GetOrigin() + lowest * plane.GetNormal());
+    }
+    return plane;
   }
 } // namespace VelkoraKrale

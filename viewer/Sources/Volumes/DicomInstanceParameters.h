@@ -165,5 +165,19 @@ namespace VelkoraKrale
 
     // A new Float32 image of the frame's values in physical units (HU, Gy...).
     std::unique_ptr<Velkora::Image> ConvertToFloat(const Velkora::ImageAccessor& frame) const;
+
+    // The distance between consecutive frames of a multi-frame instance (mm): 1.0 for a single
+    // offset, else the common step of the offsets in absolute value. False, with an error in the
+    // log, without offsets, with offsets not evenly spaced to within 0.001 mm, or with offsets
+    // that do not move (voxels of no thickness). A SliceThickness that disagrees is only warned
+    // about. ErrorCode_InternalError if there are not as many offsets as frames.
+    bool ComputeFrameOffsetsSpacing(double& spacing) const;
+
+    // The offsets decrease: the last frame lies lowest along the normal.
+    bool IsReversedFrameOffsets() const;
+
+    // The plane of the frame lying lowest along the normal: the instance's plane moved along its
+    // normal by the smallest frame offset (the instance's plane itself without offsets).
+    PlaneGeometry GetPlaneOfLowestFrame() const;
   };
 } // namespace VelkoraKrale
