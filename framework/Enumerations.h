@@ -324,6 +324,14 @@ namespace Velkora
     StorageCommitmentFailureReason_ResourceLimitation = 0x0213
   };
 
+  // How an attachment's bytes are kept in a storage area.
+  enum CompressionType : int32_t
+  {
+    CompressionType_None = 1,
+    // zlib, after the uncompressed size as 8 bytes
+    CompressionType_ZlibWithSize = 2
+  };
+
   // Kinds of files kept in a storage area; users may define their own in [StartUser, EndUser].
   enum FileContentType : int32_t
   {

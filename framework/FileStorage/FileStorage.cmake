@@ -1,0 +1,29 @@
+# Storage areas (on disk and in memory), attachment records, temporary files and the memory
+# buffers of their reads. The native build only: the browser has no file system of its own.
+# Included by the framework's CMakeLists.txt once VelkoraFramework exists.
+
+if(NOT EMSCRIPTEN)
+  target_sources(VelkoraFramework PRIVATE
+    FileStorage/FileBuffer.cpp
+    FileStorage/FileInfo.cpp
+    FileStorage/FilesystemStorage.cpp
+    FileStorage/MallocMemoryBuffer.cpp
+    FileStorage/MemoryStorageArea.cpp
+    FileStorage/StorageLogging.cpp
+    FileStorage/StringMemoryBuffer.cpp
+    FileStorage/TemporaryFile.cpp
+  )
+
+  add_executable(FileStorageTests
+    FileStorage/tests/FilesystemStorageTests.cpp
+    FileStorage/tests/MemoryBuffersTests.cpp
+    FileStorage/tests/MemoryStorageAreaTests.cpp
+    FileStorage/tests/TemporaryFileTests.cpp)
+  target_link_libraries(FileStorageTests PRIVATE VelkoraFramework KraleWarnings GTest::gtest_main)
+  krale_add_gtest(FileStorageTests framework)
+
+  if(KRALE_BUILD_BENCHMARKS)
+    add_executable(FileStorageBenchmarks FileStorage/benchmarks/FileStorageBenchmarks.cpp)
+    target_link_libraries(FileStorageBenchmarks PRIVATE VelkoraFramework benchmark::benchmark_main)
+  endif()
+endif()
