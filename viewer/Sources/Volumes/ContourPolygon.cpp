@@ -1,0 +1,142 @@
+// One contour of a structure and its placement on a cutting plane.
+#include "ContourPolygon.h"
+
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
+
+#include "Logging.h"
+#include "VelkoraException.h"
+
+#include <cmath>
+
+namespace VelkoraKrale
+{
+  ContourPolygon::ContourPolygon(const std::string& sopInstanceUid)
+      : sopInstanceUid_(sopInstanceUid), hasSlice_(false), projectionAlongNormal_(0),
+        sliceThickness_(0)
+  {
+  }
+
+  void ContourPolygon::SetPoints(const std::vector<double>& coordinates)
+  {
+    if (coordinates.size() % 3 != 0)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+    }
+    points_ = coordinates;
+  }
+
+  void ContourPolygon::SetSlice(const PlaneGeometry& plane, double thickness)
+  {
+    hasSlice_ = true;
+    plane_ = plane;
+    sliceThickness_ = thickness;
+    projectionAlongNormal_ = VectorMath::DotProduct(plane.GetNormal(), plane.GetOrigin());
+
+    extent_.Clear();
+    const double tolerance = thickness / 2.0;
+    for (size_t i = 0; i < GetPointCount(); i++)
+    {
+      const Vector point = GetPoint(i);
+      const double magnitude = VectorMath::DotProduct(plane.GetNormal(), point);
+      if (std::fabs(magnitude - projectionAlongNormal_) <= tolerance)
+      {
+        double x = 0;
+        double y = 0;
+        plane.ProjectToPlane(x, y, point);
+        extent_.AddPoint(x, y);
+      }
+      else
+      {
+        LOG(WARNING) << "This RT-STRUCT contains a point that is off the "
+                     << "slice of its instance | "
+                     << "magnitude = " << magnitude << " | "
+                     << "projectionAlongNormal_ = " << projectionAlongNormal_ << " | "
+                     << "tolerance (sliceThickness_ / 2.0) = " << tolerance;
+      }
+    }
+  }
+
+  bool ContourPolygon::IsOnPlane(const PlaneGeometry& cuttingPlane, const Vector& estimatedNormal,
+                                 double estimatedThickness) const
+  {
+    if (points_.empty())
+    {
+      return false;
+    }
+
+    const Vector& normal = hasSlice_ ? plane_.GetNormal() : estimatedNormal;
+    bool isOpposite = false;
+    if (!SpatialToolbox::IsParallelOrOpposite(isOpposite, cuttingPlane.GetNormal(), normal))
+    {
+      return false;
+    }
+    const double depth = VectorMath::DotProduct(cuttingPlane.GetOrigin(), normal);
+    const double reference =
+        hasSlice_ ? projectionAlongNormal_ : VectorMath::DotProduct(GetPoint(0), normal);
+    const double thickness = hasSlice_ ? sliceThickness_ : estimatedThickness;
+    return std::fabs(depth - reference) <= thickness / 2.0;
+  }
+
+  bool ContourPolygon::ComputeRectangle(BoundingBox2D& rectangle, const PlaneGeometry& cuttingPlane,
+                                        const Vector& estimatedNormal,
+                                        double estimatedThickness) const
+  {
+    const size_t count = GetPointCount();
+    if (count < 2)
+    {
+      return false;
+    }
+
+    const Vector& normal = hasSlice_ ? plane_.GetNormal() : estimatedNormal;
+    const double thickness = hasSlice_ ? sliceThickness_ : estimatedThickness;
+    bool isOpposite = false;
+    const bool alongX =
+        SpatialToolbox::IsParallelOrOpposite(isOpposite, normal, cuttingPlane.GetAxisX());
+    if (!alongX &&
+        !SpatialToolbox::IsParallelOrOpposite(isOpposite, normal, cuttingPlane.GetAxisY()))
+    {
+      return false;
+    }
+
+    // An edge crosses the plane when its ends lie on both sides of it, a point on the plane
+    // counting as above: so an edge that ends exactly on the plane is not lost, as a strict
+    // test of both ends would lose it.
+    const Vector& planeNormal = cuttingPlane.GetNormal();
+    const double depth = VectorMath::DotProduct(planeNormal, cuttingPlane.GetOrigin());
+    BoundingBox2D box;
+    size_t previous = count - 1;
+    for (size_t current = 0; current < count; previous = current, current++)
+    {
+      const Vector a = GetPoint(previous);
+      const Vector b = GetPoint(current);
+      const bool aBelow = VectorMath::DotProduct(planeNormal, a) < depth;
+      const bool bBelow = VectorMath::DotProduct(planeNormal, b) < depth;
+      if (aBelow != bBelow)
+      {
+        double x = 0;
+        double y = 0;
+        cuttingPlane.ProjectToPlane(x, y, a);
+        box.AddPoint(x, y);
+        cuttingPlane.ProjectToPlane(x, y, b);
+        box.AddPoint(x, y);
+      }
+    }
+    if (!(box.GetWidth() > 0 || box.GetHeight() > 0))
+    {
+      return false;
+    }
+
+    // One slice thick: widened by half a slice on each side along the contour's normal.
+    const double half = thickness / 2.0;
+    if (alongX)
+    {
+      rectangle = BoundingBox2D(box.GetX1() - half, box.GetY1(), box.GetX2() + half, box.GetY2());
+    }
+    else
+    {
+      rectangle = BoundingBox2D(box.GetX1(), box.GetY1() - half, box.GetX2(), box.GetY2() + half);
+    }
+    return true;
+  }
+} // namespace VelkoraKrale
