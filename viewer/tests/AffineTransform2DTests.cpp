@@ -8,6 +8,7 @@
 #include <cmath>
 
 using namespace VelkoraKrale;
+using TestSupport::ExpectMaps;
 using Velkora::TestSupport::GetRaisedCode;
 
 namespace
@@ -16,19 +17,12 @@ namespace
   {
   };
 
-  void ExpectMaps(const AffineTransform2D& t, double x, double y, double expectedX,
-                  double expectedY)
-  {
-    const ScenePoint p = ScenePoint(x, y).Apply(t);
-    EXPECT_NEAR(expectedX, p.GetX(), 1e-12) << "from (" << x << ", " << y << ")";
-    EXPECT_NEAR(expectedY, p.GetY(), 1e-12) << "from (" << x << ", " << y << ")";
-  }
 } // namespace
 
 TEST_F(AffineTransform2DTest, HomogeneousMatrixIsNormalisedAndPerspectiveRefused)
 {
   const AffineTransform2D doubled(Matrix{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
-  ExpectMaps(doubled, 3, -4, 3, -4);
+  ExpectMaps(doubled, 3, -4, 3, -4, 1e-12);
 
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
             GetRaisedCode(
@@ -50,23 +44,24 @@ TEST_F(AffineTransform2DTest, ComposeAppliesTheRightmostFirst)
 {
   const AffineTransform2D t = AffineTransform2D::Compose(AffineTransform2D::Translation(10, 20),
                                                          AffineTransform2D::Scaling(2, 3));
-  ExpectMaps(t, 1, 1, 12, 23);
+  ExpectMaps(t, 1, 1, 12, 23, 1e-12);
 
   const AffineTransform2D u = AffineTransform2D::Compose(AffineTransform2D::Scaling(2, 3),
                                                          AffineTransform2D::Translation(10, 20));
-  ExpectMaps(u, 1, 1, 22, 63);
+  ExpectMaps(u, 1, 1, 22, 63, 1e-12);
 
   // Five factors, each applied in turn from the right.
   const AffineTransform2D v = AffineTransform2D::Compose(
       AffineTransform2D::Translation(1, 0), AffineTransform2D::Rotation(M_PI / 2),
       AffineTransform2D::Scaling(2, 2), AffineTransform2D::Translation(0, 1),
       AffineTransform2D::Scaling(1, -1));
-  ExpectMaps(v, 3, 4, 1 + 6, 6); // (3, 4) -> (3, -4) -> (3, -3) -> (6, -6) -> (6, 6) -> (7, 6)
+  ExpectMaps(v, 3, 4, 1 + 6, 6,
+             1e-12); // (3, 4) -> (3, -4) -> (3, -3) -> (6, -6) -> (6, 6) -> (7, 6)
 }
 
 TEST_F(AffineTransform2DTest, RotationAndFlip)
 {
-  ExpectMaps(AffineTransform2D::Rotation(M_PI / 2), 1, 0, 0, 1);
+  ExpectMaps(AffineTransform2D::Rotation(M_PI / 2), 1, 0, 0, 1, 1e-12);
 
   struct Case
   {
@@ -84,7 +79,7 @@ TEST_F(AffineTransform2DTest, RotationAndFlip)
   for (const Case& c : cases)
   {
     ExpectMaps(AffineTransform2D::Flip(c.flipX, c.flipY, c.width, c.height), 2, 3, c.expectedX,
-               c.expectedY);
+               c.expectedY, 1e-12);
   }
 }
 
@@ -94,7 +89,7 @@ TEST_F(AffineTransform2DTest, InverseUndoesAndSingularIsRefused)
                                                          AffineTransform2D::Rotation(0.3),
                                                          AffineTransform2D::Scaling(2, 0.5));
   const AffineTransform2D round = AffineTransform2D::Compose(t.Inverse(), t);
-  ExpectMaps(round, 11, -13, 11, -13);
+  ExpectMaps(round, 11, -13, 11, -13, 1e-12);
 
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
             GetRaisedCode([] { AffineTransform2D::Scaling(0, 1).Inverse(); }));

@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace VelkoraKrale;
+using TestSupport::ExpectMaps;
 using Velkora::TestSupport::GetRaisedCode;
 
 namespace
@@ -62,13 +63,6 @@ namespace
     return image;
   }
 
-  void ExpectMaps(const AffineTransform2D& t, double x, double y, double expectedX,
-                  double expectedY)
-  {
-    const ScenePoint p = ScenePoint(x, y).Apply(t);
-    EXPECT_NEAR(expectedX, p.GetX(), 1e-9) << "from (" << x << ", " << y << ")";
-    EXPECT_NEAR(expectedY, p.GetY(), 1e-9) << "from (" << x << ", " << y << ")";
-  }
 } // namespace
 
 TEST_F(TextureBaseSceneLayerTest, TransformPutsTheFirstPixelCentreAtTheOrigin)

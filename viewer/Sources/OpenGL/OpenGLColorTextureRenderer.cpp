@@ -4,11 +4,27 @@
 namespace VelkoraKrale
 {
   OpenGLColorTextureRenderer::OpenGLColorTextureRenderer(IOpenGLContext& context,
-                                                         OpenGLColorTextureProgram& program,
-                                                         const ColorTextureSceneLayer& layer)
+                                                         OpenGLColorTextureProgram& program)
       : context_(context), program_(program)
   {
+  }
+
+  OpenGLColorTextureRenderer::OpenGLColorTextureRenderer(IOpenGLContext& context,
+                                                         OpenGLColorTextureProgram& program,
+                                                         const ColorTextureSceneLayer& layer)
+      : OpenGLColorTextureRenderer(context, program)
+  {
     Update(layer);
+  }
+
+  void OpenGLColorTextureRenderer::Load(const Velkora::ImageAccessor& texture,
+                                        bool isLinearInterpolation,
+                                        const AffineTransform2D& layerTransform)
+  {
+    std::unique_ptr<OpenGLTexture> uploaded(new OpenGLTexture(context_));
+    uploaded->Load(texture, isLinearInterpolation);
+    texture_ = std::move(uploaded);
+    layerTransform_ = layerTransform;
   }
 
   void OpenGLColorTextureRenderer::Render(const AffineTransform2D& transform,
@@ -24,9 +40,6 @@ namespace VelkoraKrale
   void OpenGLColorTextureRenderer::Update(const ISceneLayer& layer)
   {
     const ColorTextureSceneLayer& texture = dynamic_cast<const ColorTextureSceneLayer&>(layer);
-    std::unique_ptr<OpenGLTexture> uploaded(new OpenGLTexture(context_));
-    uploaded->Load(texture.GetTexture(), texture.IsLinearInterpolation());
-    texture_ = std::move(uploaded);
-    layerTransform_ = texture.GetTransform();
+    Load(texture.GetTexture(), texture.IsLinearInterpolation(), texture.GetTransform());
   }
 } // namespace VelkoraKrale

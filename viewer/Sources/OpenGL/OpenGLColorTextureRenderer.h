@@ -1,4 +1,5 @@
-// Draws a ColorTextureSceneLayer.
+// Draws a ColorTextureSceneLayer; the base of the renderers that draw a texture prepared on the
+// CPU through the colour program.
 #pragma once
 
 #include "OpenGLColorTextureProgram.h"
@@ -15,6 +16,14 @@ namespace VelkoraKrale
     OpenGLColorTextureProgram& program_;
     std::unique_ptr<OpenGLTexture> texture_;
     AffineTransform2D layerTransform_;
+
+  protected:
+    // Nothing drawn until Load().
+    OpenGLColorTextureRenderer(IOpenGLContext& context, OpenGLColorTextureProgram& program);
+
+    // Uploads `texture`, which `layerTransform` places in the scene.
+    void Load(const Velkora::ImageAccessor& texture, bool isLinearInterpolation,
+              const AffineTransform2D& layerTransform);
 
   public:
     OpenGLColorTextureRenderer(IOpenGLContext& context, OpenGLColorTextureProgram& program,

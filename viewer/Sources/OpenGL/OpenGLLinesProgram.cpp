@@ -1,11 +1,11 @@
 // The lines program.
 #include "OpenGLLinesProgram.h"
 
-#include "Logging.h"
+#include "OpenGLDestruction.h"
+
 #include "VelkoraException.h"
 
 #include <array>
-#include <exception>
 
 namespace VelkoraKrale
 {
@@ -48,18 +48,6 @@ namespace VelkoraKrale
         "  }\n"
         "}\n";
 
-    void Upload(GLuint buffer, const std::vector<float>& values)
-    {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
-      glBufferData(GL_ARRAY_BUFFER, values.size() * sizeof(float), values.data(), GL_STATIC_DRAW);
-    }
-
-    void BindAttribute(GLint location, GLuint buffer, GLint components)
-    {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
-      glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, 0);
-    }
   } // namespace
 
   OpenGLLinesProgram::Data::Data(IOpenGLContext& context, const PolylineSceneLayer& layer)
@@ -67,30 +55,19 @@ namespace VelkoraKrale
   {
     context_.MakeCurrent();
     glGenBuffers(3, buffers_);
-    Upload(buffers_[0], geometry_.GetCoords());
-    Upload(buffers_[1], geometry_.GetMiterDirections());
-    Upload(buffers_[2], geometry_.GetColors());
+    OpenGLProgram::UploadFloats(buffers_[0], geometry_.GetCoords());
+    OpenGLProgram::UploadFloats(buffers_[1], geometry_.GetMiterDirections());
+    OpenGLProgram::UploadFloats(buffers_[2], geometry_.GetColors());
   }
 
   OpenGLLinesProgram::Data::~Data()
   {
-    try
-    {
-      context_.MakeCurrent();
-      glDeleteBuffers(3, buffers_);
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "VelkoraException in ~Data: " << e.GetDetails();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "std::exception in ~Data: " << e.what();
-    }
-    catch (...)
-    {
-      LOG(ERROR) << "Unknown exception in ~Data";
-    }
+    OpenGLDestruction::ReleaseWithoutThrowing("Data",
+                                              [&]
+                                              {
+                                                context_.MakeCurrent();
+                                                glDeleteBuffers(3, buffers_);
+                                              });
   }
 
   OpenGLLinesProgram::OpenGLLinesProgram(IOpenGLContext& context)
@@ -126,9 +103,9 @@ namespace VelkoraKrale
     glUniform1i(antialiasingLocation_, 1);
     glUniform1f(antialiasingStartLocation_, antialiasingStart);
 
-    BindAttribute(positionLocation_, data.GetBuffer(0), 3);
-    BindAttribute(miterLocation_, data.GetBuffer(1), 2);
-    BindAttribute(colorLocation_, data.GetBuffer(2), 3);
+    OpenGLProgram::EnableAttribute(positionLocation_, data.GetBuffer(0), 3);
+    OpenGLProgram::EnableAttribute(miterLocation_, data.GetBuffer(1), 2);
+    OpenGLProgram::EnableAttribute(colorLocation_, data.GetBuffer(2), 3);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

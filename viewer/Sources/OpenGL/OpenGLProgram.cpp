@@ -3,10 +3,10 @@
 
 #include "OpenGLShader.h"
 
-#include "Logging.h"
+#include "OpenGLDestruction.h"
+
 #include "VelkoraException.h"
 
-#include <exception>
 #include <vector>
 
 namespace VelkoraKrale
@@ -62,26 +62,15 @@ namespace VelkoraKrale
 
   OpenGLProgram::~OpenGLProgram()
   {
-    try
-    {
-      if (program_ != 0)
-      {
-        context_.MakeCurrent();
-        glDeleteProgram(program_);
-      }
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "VelkoraException in ~OpenGLProgram: " << e.GetDetails();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "std::exception in ~OpenGLProgram: " << e.what();
-    }
-    catch (...)
-    {
-      LOG(ERROR) << "Unknown exception in ~OpenGLProgram";
-    }
+    OpenGLDestruction::ReleaseWithoutThrowing("OpenGLProgram",
+                                              [&]
+                                              {
+                                                if (program_ != 0)
+                                                {
+                                                  context_.MakeCurrent();
+                                                  glDeleteProgram(program_);
+                                                }
+                                              });
   }
 
   void OpenGLProgram::Use()
@@ -110,5 +99,18 @@ namespace VelkoraKrale
                                       "Inexistent attribute in shader: " + name, false);
     }
     return location;
+  }
+
+  void OpenGLProgram::UploadFloats(GLuint buffer, const std::vector<float>& values)
+  {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, values.size() * sizeof(float), values.data(), GL_STATIC_DRAW);
+  }
+
+  void OpenGLProgram::EnableAttribute(GLint location, GLuint buffer, GLint components)
+  {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, 0);
   }
 } // namespace VelkoraKrale

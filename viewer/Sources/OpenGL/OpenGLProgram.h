@@ -5,6 +5,7 @@
 #include "OpenGLIncludes.h"
 
 #include <string>
+#include <vector>
 
 namespace VelkoraKrale
 {
@@ -31,5 +32,11 @@ namespace VelkoraKrale
     GLint GetUniformLocation(const std::string& name);
 
     GLint GetAttributeLocation(const std::string& name);
+
+    // Fills `buffer` with `values` (static draw).
+    static void UploadFloats(GLuint buffer, const std::vector<float>& values);
+
+    // Feeds the attribute at `location` from `buffer`, `components` floats per vertex.
+    static void EnableAttribute(GLint location, GLuint buffer, GLint components);
   };
 } // namespace VelkoraKrale

@@ -1,10 +1,10 @@
 // Compilation of shaders.
 #include "OpenGLShader.h"
 
-#include "Logging.h"
+#include "OpenGLDestruction.h"
+
 #include "VelkoraException.h"
 
-#include <exception>
 #include <vector>
 
 namespace VelkoraKrale
@@ -41,24 +41,13 @@ namespace VelkoraKrale
 
   OpenGLShader::~OpenGLShader()
   {
-    try
-    {
-      if (isValid_)
-      {
-        glDeleteShader(shader_);
-      }
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "VelkoraException in ~OpenGLShader: " << e.GetDetails();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "std::exception in ~OpenGLShader: " << e.what();
-    }
-    catch (...)
-    {
-      LOG(ERROR) << "Unknown exception in ~OpenGLShader";
-    }
+    OpenGLDestruction::ReleaseWithoutThrowing("OpenGLShader",
+                                              [&]
+                                              {
+                                                if (isValid_)
+                                                {
+                                                  glDeleteShader(shader_);
+                                                }
+                                              });
   }
 } // namespace VelkoraKrale

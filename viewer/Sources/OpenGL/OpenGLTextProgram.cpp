@@ -1,11 +1,11 @@
 // The text program.
 #include "OpenGLTextProgram.h"
 
-#include "Logging.h"
+#include "OpenGLDestruction.h"
+
 #include "VelkoraException.h"
 
 #include <array>
-#include <exception>
 
 namespace VelkoraKrale
 {
@@ -21,18 +21,6 @@ namespace VelkoraKrale
                                         "  gl_FragColor = vec4(u_color * v.w, v.w);\n"
                                         "}\n";
 
-    void Upload(GLuint buffer, const std::vector<float>& values)
-    {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
-      glBufferData(GL_ARRAY_BUFFER, values.size() * sizeof(float), values.data(), GL_STATIC_DRAW);
-    }
-
-    void BindAttribute(GLint location, GLuint buffer)
-    {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
-      glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, 0, 0);
-    }
   } // namespace
 
   OpenGLTextProgram::Data::Data(IOpenGLContext& context, const GlyphTextureAlphabet& alphabet,
@@ -42,29 +30,18 @@ namespace VelkoraKrale
   {
     context_.MakeCurrent();
     glGenBuffers(2, buffers_);
-    Upload(buffers_[0], coordinates_.GetRenderingCoords());
-    Upload(buffers_[1], coordinates_.GetTextureCoords());
+    OpenGLProgram::UploadFloats(buffers_[0], coordinates_.GetRenderingCoords());
+    OpenGLProgram::UploadFloats(buffers_[1], coordinates_.GetTextureCoords());
   }
 
   OpenGLTextProgram::Data::~Data()
   {
-    try
-    {
-      context_.MakeCurrent();
-      glDeleteBuffers(2, buffers_);
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "VelkoraException in ~Data: " << e.GetDetails();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "std::exception in ~Data: " << e.what();
-    }
-    catch (...)
-    {
-      LOG(ERROR) << "Unknown exception in ~Data";
-    }
+    OpenGLDestruction::ReleaseWithoutThrowing("Data",
+                                              [&]
+                                              {
+                                                context_.MakeCurrent();
+                                                glDeleteBuffers(2, buffers_);
+                                              });
   }
 
   OpenGLTextProgram::OpenGLTextProgram(IOpenGLContext& context)
@@ -96,8 +73,8 @@ namespace VelkoraKrale
     fontTexture.Bind(samplerLocation_);
     glUniform3f(colorLocation_, data.GetRed(), data.GetGreen(), data.GetBlue());
 
-    BindAttribute(positionLocation_, data.GetBuffer(0));
-    BindAttribute(textureLocation_, data.GetBuffer(1));
+    OpenGLProgram::EnableAttribute(positionLocation_, data.GetBuffer(0), 2);
+    OpenGLProgram::EnableAttribute(textureLocation_, data.GetBuffer(1), 2);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

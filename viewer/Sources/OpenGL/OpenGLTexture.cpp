@@ -1,10 +1,9 @@
 // Upload of images as textures.
 #include "OpenGLTexture.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "OpenGLDestruction.h"
 
-#include <exception>
+#include "VelkoraException.h"
 
 namespace VelkoraKrale
 {
@@ -22,23 +21,12 @@ namespace VelkoraKrale
 
   OpenGLTexture::~OpenGLTexture()
   {
-    try
-    {
-      context_.MakeCurrent();
-      glDeleteTextures(1, &texture_);
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "VelkoraException in ~OpenGLTexture: " << e.GetDetails();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "std::exception in ~OpenGLTexture: " << e.what();
-    }
-    catch (...)
-    {
-      LOG(ERROR) << "Unknown exception in ~OpenGLTexture";
-    }
+    OpenGLDestruction::ReleaseWithoutThrowing("OpenGLTexture",
+                                              [&]
+                                              {
+                                                context_.MakeCurrent();
+                                                glDeleteTextures(1, &texture_);
+                                              });
   }
 
   void OpenGLTexture::Load(const Velkora::ImageAccessor& image, bool isLinearInterpolation)

@@ -62,13 +62,8 @@ namespace VelkoraKrale
 
     texture.Bind(samplerLocation_);
 
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-    glEnableVertexAttribArray(positionLocation_);
-    glVertexAttribPointer(positionLocation_, 2, GL_FLOAT, GL_FALSE, 0, 0);
-
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[1]);
-    glEnableVertexAttribArray(textureLocation_);
-    glVertexAttribPointer(textureLocation_, 2, GL_FLOAT, GL_FALSE, 0, 0);
+    OpenGLProgram::EnableAttribute(positionLocation_, buffers_[0], 2);
+    OpenGLProgram::EnableAttribute(textureLocation_, buffers_[1], 2);
   }
 
   void OpenGLTextureProgram::Draw()

@@ -1,6 +1,7 @@
 // Helpers shared by the viewer library's tests.
 #pragma once
 
+#include "Scene2D/ScenePoint.h"
 #include "support/FrameworkTestSupport.h"
 
 #include <functional>
@@ -27,6 +28,15 @@ namespace VelkoraKrale
         Velkora::Logging::Finalize();
       }
     };
+
+    // `transform` takes (x, y) to (expectedX, expectedY), to within `tolerance`.
+    inline void ExpectMaps(const AffineTransform2D& transform, double x, double y, double expectedX,
+                           double expectedY, double tolerance = 1e-9)
+    {
+      const ScenePoint p = ScenePoint(x, y).Apply(transform);
+      EXPECT_NEAR(expectedX, p.GetX(), tolerance) << "from (" << x << ", " << y << ")";
+      EXPECT_NEAR(expectedY, p.GetY(), tolerance) << "from (" << x << ", " << y << ")";
+    }
 
     // The details of the VelkoraException that `action` raised, "" if it raised none.
     inline std::string GetRaisedDetails(const std::function<void()>& action)
