@@ -26,11 +26,19 @@ add_library(ImageTestEncoders STATIC Images/tests/ImageTestEncoders.cpp)
 target_link_libraries(ImageTestEncoders PRIVATE KraleWarnings PUBLIC VelkoraFramework)
 
 if(EMSCRIPTEN)
+  # The runner of benchmark cases under Node.js, for the framework's and the viewer's cases.
+  add_library(ImagesBenchmarkRunnerWasm STATIC
+    Images/benchmarks/ImagesBenchmarkRunnerWasm.cpp
+    Images/benchmarks/ImagesBenchmarkTable.cpp)
+  target_include_directories(ImagesBenchmarkRunnerWasm PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Images/benchmarks)
+  target_link_libraries(ImagesBenchmarkRunnerWasm PRIVATE KraleWarnings)
+
   # The same benchmark cases as ImagesBenchmarks, timed with std::chrono under Node.js.
   add_executable(ImagesBenchmarksWasm
     Images/benchmarks/ImagesBenchmarkCases.cpp
     Images/benchmarks/ImagesBenchmarksWasm.cpp)
-  target_link_libraries(ImagesBenchmarksWasm PRIVATE ImageTestEncoders KraleWarnings)
+  target_link_libraries(ImagesBenchmarksWasm PRIVATE ImagesBenchmarkRunnerWasm ImageTestEncoders
+    KraleWarnings)
   # The harness itself at -O2 like the third-party libraries; the framework code it measures
   # keeps the module's own flags, so the figures are those of the shipped viewer.
   target_compile_options(ImagesBenchmarksWasm PRIVATE -O2)
@@ -49,9 +57,16 @@ else()
   krale_add_gtest(ImagesTests framework)
 
   if(KRALE_BUILD_BENCHMARKS)
+    # The runner of benchmark cases with Google Benchmark, for the framework's and the viewer's.
+    add_library(ImagesBenchmarkRunner STATIC
+      Images/benchmarks/ImagesBenchmarkRunner.cpp
+      Images/benchmarks/ImagesBenchmarkTable.cpp)
+    target_include_directories(ImagesBenchmarkRunner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Images/benchmarks)
+    target_link_libraries(ImagesBenchmarkRunner PRIVATE KraleWarnings PUBLIC benchmark::benchmark)
+
     add_executable(ImagesBenchmarks
       Images/benchmarks/ImagesBenchmarkCases.cpp
       Images/benchmarks/ImagesBenchmarks.cpp)
-    target_link_libraries(ImagesBenchmarks PRIVATE ImageTestEncoders benchmark::benchmark)
+    target_link_libraries(ImagesBenchmarks PRIVATE ImagesBenchmarkRunner ImageTestEncoders)
   endif()
 endif()

@@ -66,14 +66,14 @@ namespace VelkoraKrale
     {
       T values[256];
       memcpy(values, table.GetConstBuffer(), sizeof(values));
-      const unsigned int width = source.GetWidth();
+      const size_t width = source.GetWidth();
       for (unsigned int y = 0; y < source.GetHeight(); y++)
       {
         const uint8_t* in = static_cast<const uint8_t*>(source.GetConstRow(y));
-        uint8_t* out = static_cast<uint8_t*>(target.GetRow(y));
-        for (unsigned int x = 0; x < width; x++)
+        T* out = static_cast<T*>(target.GetRow(y));
+        for (size_t x = 0; x < width; x++)
         {
-          memcpy(out + x * sizeof(T), &values[in[x]], sizeof(T));
+          out[x] = values[in[x]];
         }
       }
     }
