@@ -3,7 +3,7 @@
 #
 # Usage: scripts/run-fuzzers.sh BUILD_DIR [SECONDS]
 #
-# Each target starts from its committed seeds ({framework,devserver}/fuzz/corpus/<Target>) and
+# Each target starts from its committed seeds ({framework,devserver,viewer}/fuzz/corpus/<Target>) and
 # keeps what it learns in BUILD_DIR/fuzz-corpus/<Target>, so later runs go on from there; crashing
 # inputs land in BUILD_DIR/fuzz-artifacts/. Fails if any target finds a crash, a leak or a timeout.
 set -euo pipefail
@@ -21,7 +21,7 @@ while IFS= read -r exe; do
   corpus=$build/fuzz-corpus/$name
   mkdir -p "$corpus"
   dirs=("$corpus")
-  for seeds in "$root"/framework/fuzz/corpus/"$name" "$root"/devserver/fuzz/corpus/"$name"; do
+  for seeds in "$root"/{framework,devserver,viewer}/fuzz/corpus/"$name"; do
     if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
   done
   echo "== $name for ${seconds}s"
