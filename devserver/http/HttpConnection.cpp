@@ -13,6 +13,7 @@
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -177,7 +178,9 @@ namespace KraleDevServer
 
   void HttpConnection::Start()
   {
-    ReadHeader();
+    // On the thread of the connection's own event loop, not the one that accepted it.
+    boost::asio::dispatch(stream_.get_executor(),
+                          [self = shared_from_this()]() { self->ReadHeader(); });
   }
 
   void HttpConnection::ResetBody()

@@ -24,8 +24,8 @@ namespace KraleDevServer
   class RequestBodyFile;
   class RestResponse;
 
-  // Every step runs on the connection's strand, one at a time; a route runs on the thread that
-  // completed the read of its request.
+  // Every step runs on the thread of the connection's event loop, one at a time, the route
+  // included.
   class HttpConnection : public std::enable_shared_from_this<HttpConnection>
   {
   public:

@@ -1,14 +1,13 @@
-// The HTTP/1.1 side of the server (Boost.Beast, asynchronous): a pool of threads serves every
-// connection, so that slow, idle or hostile clients hold no thread; hands every request to the
-// REST dispatcher.
+// The HTTP/1.1 side of the server (Boost.Beast, asynchronous): each thread serves many connections,
+// so that slow, idle or hostile clients hold no thread; hands every request to the REST dispatcher.
 #include "http/HttpFrontend.h"
 
 #include "ServerLog.h"
 #include "http/HttpConnection.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <stdexcept>
 
@@ -23,9 +22,11 @@ namespace KraleDevServer
   };
 
   HttpFrontend::HttpFrontend(IRestDispatcher& dispatcher, const HttpSettings& settings)
-      : dispatcher_(dispatcher), settings_(settings), context_(new asio::io_context),
-        listener_(new Listener(*context_))
+      : dispatcher_(dispatcher), settings_(settings)
   {
+    for (unsigned int i = 0; i < std::max(1u, settings_.threads); i++)
+      contexts_.emplace_back(new asio::io_context(1));
+    listener_.reset(new Listener(*contexts_[0]));
   }
 
   HttpFrontend::~HttpFrontend()
@@ -33,7 +34,7 @@ namespace KraleDevServer
     Stop();
     // The connections still waiting in the context go with it, before the settings they use.
     listener_.reset();
-    context_.reset();
+    contexts_.clear();
   }
 
   int HttpFrontend::Bind(const std::string& address, int port)
@@ -62,10 +63,12 @@ namespace KraleDevServer
 
   void HttpFrontend::Accept()
   {
-    // Each connection gets a strand of its own: its steps never run at the same time, on
-    // whichever thread is free.
+    // Each thread runs an event loop of its own, and connections are dealt to them in turn: one
+    // shared loop handed every step from thread to thread, which halved the throughput of large
+    // answers. A route runs on its connection's thread, delaying only that thread's others.
+    asio::io_context& target = *contexts_[next_++ % contexts_.size()];
     listener_->acceptor.async_accept(
-        asio::make_strand(*context_),
+        target,
         [this](boost::system::error_code error, asio::ip::tcp::socket socket)
         {
           if (error == asio::error::operation_aborted || !listener_->acceptor.is_open())
@@ -82,21 +85,24 @@ namespace KraleDevServer
   void HttpFrontend::Start()
   {
     Accept();
-    for (unsigned int i = 0; i < std::max(1u, settings_.threads); i++)
-      threads_.emplace_back([this]() { context_->run(); });
+    for (auto& context : contexts_)
+    {
+      asio::io_context* running = context.get();
+      threads_.emplace_back(
+          [running]()
+          {
+            auto work = asio::make_work_guard(*running);
+            running->run();
+          });
+    }
   }
 
   void HttpFrontend::Stop()
   {
     if (threads_.empty())
       return;
-    asio::post(*context_,
-               [this]()
-               {
-                 boost::system::error_code ignored;
-                 listener_->acceptor.close(ignored);
-               });
-    context_->stop();
+    for (auto& context : contexts_)
+      context->stop();
     for (std::thread& thread : threads_)
       thread.join();
     threads_.clear();

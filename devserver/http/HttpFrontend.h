@@ -1,6 +1,5 @@
-// The HTTP/1.1 side of the server (Boost.Beast, asynchronous): a pool of threads serves every
-// connection, so that slow, idle or hostile clients hold no thread; hands every request to the
-// REST dispatcher.
+// The HTTP/1.1 side of the server (Boost.Beast, asynchronous): each thread serves many connections,
+// so that slow, idle or hostile clients hold no thread; hands every request to the REST dispatcher.
 #pragma once
 
 #include "http/HttpSettings.h"
@@ -44,7 +43,8 @@ namespace KraleDevServer
     IRestDispatcher& dispatcher_;
     HttpSettings settings_;
     std::vector<std::string> ownHosts_;
-    std::unique_ptr<boost::asio::io_context> context_;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // one per thread
+    size_t next_ = 0;
     std::unique_ptr<Listener> listener_;
     std::vector<std::thread> threads_;
   };
