@@ -72,7 +72,9 @@ namespace KraleDevServer
           if (windowLength_ < count)
             return false;
         }
-        std::memcpy(target, window_.data() + (offset - windowStart_), count);
+        // An empty read may come with no target at all, which memcpy must not be given.
+        if (count > 0)
+          std::memcpy(target, window_.data() + (offset - windowStart_), count);
         return true;
       }
 
