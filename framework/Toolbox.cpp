@@ -89,9 +89,8 @@ namespace Velkora
       return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
 
-    // The value of one character of a percent escape. Letters beyond "f" deliberately get a
-    // value too: a sloppy escape such as "%zz" still decodes to one byte instead of failing.
-    inline int PercentDigitValue(char c)
+    // The value of one hexadecimal digit of a percent escape, or -1 for any other character.
+    inline int HexDigitValue(char c)
     {
       if (IsAsciiDigit(c))
       {
@@ -101,9 +100,13 @@ namespace Velkora
       {
         return c - 'a' + 10;
       }
-      else
+      else if (c >= 'A' && c <= 'F')
       {
         return c - 'A' + 10;
+      }
+      else
+      {
+        return -1;
       }
     }
 
@@ -741,10 +744,11 @@ namespace Velkora
       while (read < size)
       {
         const char c = s[read];
-        if (c == '%' && read + 2 < size && IsAsciiAlnum(s[read + 1]) && IsAsciiAlnum(s[read + 2]))
+        const int high = (c == '%' && read + 2 < size ? HexDigitValue(s[read + 1]) : -1);
+        const int low = (high >= 0 ? HexDigitValue(s[read + 2]) : -1);
+        if (low >= 0)
         {
-          const int value = (PercentDigitValue(s[read + 1]) << 4) | PercentDigitValue(s[read + 2]);
-          s[write] = static_cast<char>(static_cast<uint8_t>(value & 0xff));
+          s[write] = static_cast<char>(static_cast<uint8_t>((high << 4) | low));
           read += 3;
         }
         else

@@ -108,8 +108,9 @@ namespace Velkora
     // Keeps ASCII letters, digits and "-./_~"; every other byte becomes "%XX" (upper case).
     void UriEncode(std::string& target, const std::string& source);
 
-    // "%XX" (any two ASCII letters or digits) becomes one byte and "+" a space; a "%" that
-    // cannot start an escape is kept as it is. Never fails.
+    // "%XX" (two hexadecimal digits, either case) becomes one byte and "+" a space; any other
+    // "%" is kept as it stands, with what follows it: a malformed escape such as "%Ie" must not
+    // turn into a byte ("." or "/") that the caller has already checked the text for. Never fails.
     void UrlDecode(std::string& s);
 
     // JSON documents (ToolboxJson.cpp).

@@ -787,14 +787,20 @@ TEST(ToolboxUrlDecode, Table)
   }
 }
 
-TEST(ToolboxUrlDecode, SloppyEscapesGiveOneByte)
+TEST(ToolboxUrlDecode, MalformedEscapesStayAsTheyStand)
 {
-  for (const char* source : {"%zz", "%gG", "%Zz", "%0z", "%z0"})
+  // Non-hexadecimal letters once gave arbitrary bytes: "%If" a slash, "%Ie%Ie" a "..".
+  for (const char* source :
+       {"%zz", "%gG", "%Zz", "%0z", "%z0", "%If", "%Ie%Ie", "%G0", "%0G", "%/a", "%.."})
   {
     std::string s = source;
-    EXPECT_NO_THROW(Toolbox::UrlDecode(s));
-    EXPECT_EQ(1u, s.size()) << source;
+    Toolbox::UrlDecode(s);
+    EXPECT_EQ(source, s);
   }
+
+  std::string s = "%Ie%Ie%2F%2e%2E%41%4G";
+  Toolbox::UrlDecode(s);
+  EXPECT_EQ("%Ie%Ie/..A%4G", s);
 }
 
 TEST(ToolboxUrlDecode, HugeInputs)
