@@ -105,8 +105,10 @@ namespace Velkora
     void SetTargetFile(const std::string& path);
 
     // Writes to "<executable>.log.<YYYYMMDD-HHMMSS>.<pid>" inside `path` and points the link
-    // "<executable>.log" at it; ErrorCode_CannotWriteFile if `path` is not a directory or the
-    // file cannot be opened. File system errors while replacing the link are thrown as they are.
+    // "<executable>.log" at it; ErrorCode_CannotWriteFile if `path` is not a directory, if
+    // something other than a symbolic link stands at the link's path (it is left alone), or if
+    // the file cannot be opened. File system errors while replacing the link are thrown as they
+    // are.
     void SetTargetFolder(const std::string& path);
 #endif
 

@@ -195,6 +195,27 @@ namespace Velkora
         }
       }
 
+      // Points `link` at `target`. Only a symbolic link (a dangling one included) is replaced:
+      // anything else at that path, a log file of that name say, belongs to someone else.
+      void ReplaceLogLink(const boost::filesystem::path& link,
+                          const boost::filesystem::path& target)
+      {
+        namespace fs = boost::filesystem;
+        boost::system::error_code error;
+        const fs::file_status status = fs::symlink_status(link, error);
+        if (fs::is_symlink(status))
+        {
+          fs::remove(link);
+        }
+        else if (fs::exists(status))
+        {
+          throw VelkoraException(ErrorCode_CannotWriteFile,
+                                 "Not replacing what is not a symbolic link: " + link.string(),
+                                 false);
+        }
+        fs::create_symlink(target, link);
+      }
+
       int32_t GetLogService(LogLevel level)
       {
         switch (level)
@@ -330,12 +351,7 @@ namespace Velkora
                                "The log folder is not a directory: " + path, false);
       }
 
-      // symlink_status() also sees a link whose file was removed, which exists() would miss.
-      if (fs::exists(fs::symlink_status(link)))
-      {
-        fs::remove(link);
-      }
-      fs::create_symlink(logFile.filename(), link);
+      ReplaceLogLink(link, logFile.filename());
 
       // Appending rather than truncating: a second opening within the same second (Reset() after
       // a rotation, say) lands on the same name and must not wipe what was written.

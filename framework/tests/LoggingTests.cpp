@@ -923,6 +923,44 @@ TEST_F(LoggingFilesTest, TargetFolderReplacesAStaleLink)
   EXPECT_NE(std::string::npos, ReadFile(link).find("fresh"));
 }
 
+TEST_F(LoggingFilesTest, TargetFolderLeavesAloneWhatIsNotALinkAtTheLinkPath)
+{
+  // A regular log file of that name was once deleted to make room for the link.
+  const boost::filesystem::path link = directory_ / (GetExecutableStem() + ".log");
+  const struct
+  {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> intact;
+  } cases[] = {
+      {"regular file", [&] { std::ofstream(link.string()) << "earlier log\n"; },
+       [&]
+       { return boost::filesystem::is_regular_file(link) && ReadFile(link) == "earlier log\n"; }},
+      {"folder",
+       [&]
+       {
+         boost::filesystem::create_directory(link);
+         std::ofstream((link / "inside").string()) << "x";
+       },
+       [&] { return boost::filesystem::is_regular_file(link / "inside"); }},
+  };
+  for (const auto& c : cases)
+  {
+    c.make();
+    EXPECT_EQ(ErrorCode_CannotWriteFile,
+              GetRaisedCode([&] { SetTargetFolder(directory_.string()); }))
+        << c.what;
+    EXPECT_TRUE(c.intact()) << c.what;
+    EXPECT_FALSE(boost::filesystem::is_symlink(link)) << c.what;
+
+    // Still on the streams.
+    LOG(WARNING) << "after the refusal";
+    EXPECT_NE(std::string::npos, warning_.str().find("after the refusal")) << c.what;
+    warning_.str("");
+    boost::filesystem::remove_all(link);
+  }
+}
+
 TEST_F(LoggingFilesTest, ResetInTheSameSecondKeepsTheFolderLog)
 {
   SetTargetFolder(directory_.string());
