@@ -2,6 +2,7 @@
 #include "JsonToolbox.h"
 
 #include <json/reader.h>
+#include <json/value.h>
 #include <json/writer.h>
 
 #include <memory>
@@ -19,11 +20,22 @@ namespace VelkoraPlugins
 
     Json::CharReaderBuilder builder;
     builder["collectComments"] = collectComments;
+    // The library accepts "[1,]" and "{\"a\": 1,}" by default, which no JSON writer produces.
+    builder["allowTrailingCommas"] = false;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
 
     Json::Value parsed;
-    if (!reader->parse(begin, begin + size, &parsed, nullptr))
+    try
     {
+      if (!reader->parse(begin, begin + size, &parsed, nullptr))
+      {
+        return false;
+      }
+    }
+    catch (const Json::Exception&)
+    {
+      // Thrown, instead of a failed parse, for a document nested deeper than the reader's stack
+      // limit: to the caller it is one more unreadable document.
       return false;
     }
 

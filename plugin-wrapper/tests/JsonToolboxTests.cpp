@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace VelkoraPlugins;
 
 TEST(JsonToolbox, ReadJsonParsesValidTextAndRefusesTheRest)
@@ -12,11 +14,15 @@ TEST(JsonToolbox, ReadJsonParsesValidTextAndRefusesTheRest)
   EXPECT_EQ(3u, value["a"].size());
 
   const Json::Value before = value;
-  for (const char* bad : {"", "{", "{\"a\":}", "[1,,2]"})
+  // Nested deeper than the reader's stack limit: the library throws instead of failing.
+  const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+  for (const std::string& bad :
+       {std::string(""), std::string("{"), std::string("{\"a\":}"), std::string("[1,,2]"),
+        std::string("[1,]"), std::string("{\"a\": 1,}"), std::string("{\"a\": [1, 2,],}"), deep})
   {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(ReadJson(value, std::string(bad)));
-    EXPECT_FALSE(ReadJsonWithoutComments(value, std::string(bad)));
+    SCOPED_TRACE(bad.substr(0, 20));
+    EXPECT_FALSE(ReadJson(value, bad));
+    EXPECT_FALSE(ReadJsonWithoutComments(value, bad));
     EXPECT_EQ(before, value) << "a failed parse leaves the target as it was";
   }
 
