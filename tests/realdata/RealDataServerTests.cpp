@@ -15,15 +15,14 @@
 #include <cstdio>
 #include <dcmtk/dcmdata/dctk.h>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <jpeglib.h>
 #include <json/json.h>
 #include <map>
-#include <netinet/in.h>
 #include <regex>
 #include <set>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -251,31 +250,14 @@ namespace
     }
   }
 
-  unsigned FindFreePort()
-  {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    {
-      throw std::runtime_error("no free port");
-    }
-    close(probe);
-    return ntohs(address.sin_port);
-  }
-
-  // The development server as a child process on a loopback port, stopped at destruction.
+  // The development server as a child process on a loopback port, stopped at destruction. The
+  // server picks a free port itself (--port 0) and names it in its log: a port probed free here
+  // could be taken by a test running in parallel before the server binds it.
   class DevServerProcess
   {
   public:
-    DevServerProcess(const fs::path& dicomFolder, const fs::path& logFile)
+    DevServerProcess(const fs::path& dicomFolder, const fs::path& logFile) : logFile_(logFile)
     {
-      port_ = FindFreePort();
-      const std::string port = std::to_string(port_);
       const std::string folder = dicomFolder.string();
       pid_ = fork();
       if (pid_ == 0)
@@ -283,8 +265,8 @@ namespace
         const int log = open(logFile.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, 1);
         dup2(log, 2);
-        execl(KRALE_DEVSERVER_EXECUTABLE, KRALE_DEVSERVER_EXECUTABLE, "--port", port.c_str(),
-              "--dicom", folder.c_str(), static_cast<char*>(nullptr));
+        execl(KRALE_DEVSERVER_EXECUTABLE, KRALE_DEVSERVER_EXECUTABLE, "--port", "0", "--dicom",
+              folder.c_str(), static_cast<char*>(nullptr));
         _exit(127);
       }
     }
@@ -301,10 +283,9 @@ namespace
 
     unsigned GetPort() const { return port_; }
 
-    // Waits up to 30 s for the server to answer; false if it stopped or never answered.
+    // Waits up to 30 s for the server to name its port and answer; false if it stopped first.
     bool WaitUntilReady()
     {
-      httplib::Client client("127.0.0.1", static_cast<int>(port_));
       for (int attempt = 0; attempt < 300; attempt++)
       {
         int status = 0;
@@ -313,7 +294,11 @@ namespace
           pid_ = -1;
           return false;
         }
-        if (client.Get("/studies"))
+        if (port_ == 0)
+        {
+          port_ = ReadListeningPort();
+        }
+        if (port_ != 0 && httplib::Client("127.0.0.1", static_cast<int>(port_)).Get("/studies"))
         {
           return true;
         }
@@ -323,8 +308,26 @@ namespace
     }
 
   private:
+    fs::path logFile_;
     pid_t pid_ = -1;
     unsigned port_ = 0;
+
+    // The port of the line "KraleDevServer listening on http://127.0.0.1:PORT/ ...", or 0.
+    unsigned ReadListeningPort() const
+    {
+      std::ifstream log(logFile_.string());
+      const std::regex listening("KraleDevServer listening on http://[^:/ ]+:([0-9]+)/");
+      std::string line;
+      std::smatch match;
+      while (std::getline(log, line))
+      {
+        if (std::regex_search(line, match, listening))
+        {
+          return static_cast<unsigned>(std::stoul(match[1]));
+        }
+      }
+      return 0;
+    }
   };
 
   fs::path GetTestDataFolder()
