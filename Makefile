@@ -28,13 +28,34 @@ JOBS ?= $(shell nproc)
 PORT ?= 8042
 DICOM ?=
 
+# Test groups left out on purpose, for a machine that cannot run them (any of browser, wasm,
+# plugin, server; see cmake/TestGroups.cmake): make test SKIP_TESTS=browser. Any other group
+# that a build leaves out fails make test.
+SKIP_TESTS ?=
+# NATIVE_ONLY=1: the native targets and their tests only, without Emscripten, Chromium or npm
+# (so without the plug-in, which embeds the WebAssembly module).
+NATIVE_ONLY ?=
+ifeq ($(NATIVE_ONLY),1)
+  SKIPPED_TESTS := $(strip $(SKIP_TESTS) wasm plugin browser)
+  NATIVE_NEEDS := deps
+  NATIVE_FLAGS := -DKRALE_BUILD_PLUGIN=OFF -DKRALE_WASM_DIR=
+else
+  SKIPPED_TESTS := $(strip $(SKIP_TESTS))
+  NATIVE_NEEDS := wasm
+  NATIVE_FLAGS := -DKRALE_BUILD_PLUGIN=ON -DKRALE_WASM_DIR=$(CURDIR)/$(WASM)/viewer
+endif
+# What the scripts installing the dependencies leave out.
+export KRALE_SKIP_TESTS := $(SKIPPED_TESTS)
+export KRALE_NATIVE_ONLY := $(NATIVE_ONLY)
+
 .PHONY: all deps wasm-deps wasm native build test sanitize bench fuzz demo format format-check clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
-	@scripts/install-node-deps.sh
+	@if echo " $(SKIPPED_TESTS) " | grep -q " browser "; then \
+	  echo "install-node-deps: skipped (no browser tests)"; else scripts/install-node-deps.sh; fi
 
 wasm-deps: deps
 	@scripts/build-wasm-deps.sh "$(WASM_DEPS_ROOT)"
@@ -43,8 +64,10 @@ wasm: wasm-deps
 	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DEPS_DIR=$(WASM_DEPS) >/dev/null
 	cmake --build $(WASM) -j $(JOBS)
 
-native: wasm
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DIR=$(CURDIR)/$(WASM)/viewer >/dev/null
+# Configure's status lines are left out; its warnings (a test group not registered...) show.
+native: $(NATIVE_NEEDS)
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(NATIVE_FLAGS) \
+	  "-DKRALE_SKIP_TESTS=$(SKIPPED_TESTS)" >/dev/null
 	cmake --build $(NATIVE) -j $(JOBS)
 
 build: native
@@ -52,11 +75,15 @@ build: native
 test: format-check build
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
+	@if [ -n "$(SKIPPED_TESTS)" ]; then \
+	  echo "make test: passed without the test groups left out on purpose: $(SKIPPED_TESTS)"; fi
 
-# The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: wasm
+# The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the server,
+# the browser tests and the WebAssembly tests are left to the build above.
+sanitize: $(NATIVE_NEEDS)
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKRALE_SANITIZE=ON -DKRALE_BUILD_SERVER=OFF \
-	  -DKRALE_BUILD_BENCHMARKS=OFF -DKRALE_WASM_DIR=$(CURDIR)/$(WASM)/viewer >/dev/null
+	  -DKRALE_BUILD_BENCHMARKS=OFF $(NATIVE_FLAGS) "-DKRALE_SKIP_TESTS=server browser $(SKIPPED_TESTS)" \
+	  >/dev/null
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE browser

@@ -18,16 +18,25 @@ PACKAGES=(
   fonts-dejavu-core
   # Development server and demo data
   libdcmtk-dev libcpp-httplib-dev libssl-dev
-  # WebAssembly build (third-party sources come from Debian's source packages)
-  emscripten dpkg-dev xz-utils
-  # Browser tests and benchmarks
-  chromium wrk nginx-light curl
+  # Benchmarks and the demo
+  wrk nginx-light curl
 )
+
+# Left out on request (the Makefile's NATIVE_ONLY and SKIP_TESTS): the WebAssembly toolchain
+# for a native-only build, Chromium without browser tests.
+skipped() { [[ " ${KRALE_SKIP_TESTS:-} " == *" $1 "* ]]; }
+if [ "${KRALE_NATIVE_ONLY:-}" != 1 ]; then
+  # WebAssembly build (third-party sources come from Debian's source packages)
+  PACKAGES+=(emscripten dpkg-dev xz-utils)
+fi
+if ! skipped browser; then PACKAGES+=(chromium); fi
 
 # Node.js runs emscripten's tools and the browser tests. A machine may carry its own Node.js,
 # whose package brings npm along; Debian's are installed only when the commands are missing.
-command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
-command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+if [ "${KRALE_NATIVE_ONLY:-}" != 1 ] || ! skipped browser; then
+  command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+  command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
