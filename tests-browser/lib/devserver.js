@@ -28,10 +28,10 @@ function devServerSettings() {
 }
 
 // One GET (or another method) on the server; resolves to { status, headers, body (Buffer) }.
-function request(url, method = 'GET') {
+function request(url, method = 'GET', headers = {}) {
   return new Promise((resolve, reject) => {
     // No keep-alive: an idle connection would hold up the server's stop
-    const req = http.request(url, { method, agent: false }, (response) => {
+    const req = http.request(url, { method, headers, agent: false }, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () =>
@@ -48,6 +48,22 @@ async function getJson(url) {
     throw new Error(`GET ${url}: HTTP ${answer.status}`);
   }
   return JSON.parse(answer.body.toString('utf8'));
+}
+
+// The series of the served folder: the CT series and the study's first RT dose and RT structure set
+// instances, in the study's own order.
+async function findStudy(url) {
+  const seriesIds = await getJson(`${url}/series`);
+  const all = await Promise.all(seriesIds.map((id) => getJson(`${url}/series/${id}`).then((s) => ({ id, ...s }))));
+  const ct = all.find((s) => s.MainDicomTags.Modality === 'CT');
+  if (!ct) throw new Error('the folder holds no CT series');
+  const study = await getJson(`${url}/studies/${ct.ParentStudy}`);
+  const inStudy = study.Series.map((id) => all.find((s) => s.id === id));
+  const first = (modality) => {
+    const found = inStudy.find((s) => s.MainDicomTags.Modality === modality && s.Instances.length > 0);
+    return found ? found.Instances[0] : null;
+  };
+  return { ct: ct.id, rtdose: first('RTDOSE'), rtstruct: first('RTSTRUCT') };
 }
 
 // Starts the server and waits until it answers HTTP. `options.args` are added to the command line
@@ -118,4 +134,4 @@ async function startDevServer(options = {}) {
   };
 }
 
-module.exports = { devServerSettings, getJson, request, startDevServer };
+module.exports = { devServerSettings, findStudy, getJson, request, startDevServer };

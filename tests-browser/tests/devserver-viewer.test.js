@@ -7,29 +7,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
-const { devServerSettings, getJson, request, startDevServer } = require('../lib/devserver');
+const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
 const { WEB } = require('../lib/static-server');
 
 const settings = devServerSettings();
 // Under CTest a missing server is a failure; run by hand without one, the file is skipped.
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
   ? `set ${settings.missing.join(', ')}` : false;
-
-// The series of the served folder: the CT series and the study's first RT dose and RT structure set
-// instances, in the study's own order.
-async function findStudy(url) {
-  const seriesIds = await getJson(`${url}/series`);
-  const all = await Promise.all(seriesIds.map((id) => getJson(`${url}/series/${id}`).then((s) => ({ id, ...s }))));
-  const ct = all.find((s) => s.MainDicomTags.Modality === 'CT');
-  assert.ok(ct, 'the folder holds a CT series');
-  const study = await getJson(`${url}/studies/${ct.ParentStudy}`);
-  const inStudy = study.Series.map((id) => all.find((s) => s.id === id));
-  const first = (modality) => {
-    const found = inStudy.find((s) => s.MainDicomTags.Modality === modality && s.Instances.length > 0);
-    return found ? found.Instances[0] : null;
-  };
-  return { ct: ct.id, rtdose: first('RTDOSE'), rtstruct: first('RTSTRUCT') };
-}
 
 // Goes to the series page as a user does: the patient, its study, then the CT series in the study's list.
 async function openSeriesPage(page, url, modality) {

@@ -74,6 +74,7 @@ namespace VelkoraKrale
 
     Subscribe(*ctLoader_, &HalvorinApp::HandleGeometryReady);
     Subscribe(*ctLoader_, &HalvorinApp::HandleCTContentUpdated);
+    Subscribe(*ctLoader_, &HalvorinApp::HandleCTReadyInHighQuality);
   }
 
   void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
@@ -111,6 +112,14 @@ namespace VelkoraKrale
       fitPending_ = false;
     }
     RefreshAllViews();
+  }
+
+  void HalvorinApp::HandleCTReadyInHighQuality(
+      const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality&)
+  {
+    LOG(INFO) << "The CT is loaded in full quality: "
+              << (ctLoader_->HasGeometry() ? ctLoader_->GetImageGeometry().GetDepth() : 0)
+              << " slices";
   }
 
   void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)

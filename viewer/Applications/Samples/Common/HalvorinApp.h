@@ -4,6 +4,7 @@
 
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
+#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Messages/ObserverBase.h"
 #include "Volumes/DicomVolumeImage.h"
 
@@ -16,7 +17,6 @@ namespace VelkoraKrale
 {
   class HalvorinView;
   class IGeometryProvider;
-  class VelkoraSeriesVolumeProgressiveLoader;
   class WebAssemblyLoadersContext;
 
   class HalvorinApp : public ObserverBase<HalvorinApp>
@@ -49,6 +49,9 @@ namespace VelkoraKrale
     void HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
 
     void HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
+
+    void HandleCTReadyInHighQuality(
+        const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality& message);
 
   public:
     HalvorinApp(const HalvorinApp&) = delete;

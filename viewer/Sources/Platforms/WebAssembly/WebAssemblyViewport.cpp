@@ -1,6 +1,7 @@
 #include "WebAssemblyViewport.h"
 
 #include "Logging.h"
+#include "Scene2DViewport/DefaultViewportInteractor.h"
 #include "Scene2DViewport/PointerInput.h"
 #include "VelkoraException.h"
 
@@ -16,31 +17,11 @@ namespace VelkoraKrale
     // frame arriving after the viewport is gone paints nothing.
     typedef std::weak_ptr<WebAssemblyViewport> Cookie;
 
-    PointerButton GetPointerButton(unsigned short domButton)
-    {
-      switch (domButton)
-      {
-      case 0:
-        return PointerButton_Left;
-      case 1:
-        return PointerButton_Middle;
-      case 2:
-        return PointerButton_Right;
-      default:
-        return PointerButton_None;
-      }
-    }
-
     PointerInput ConvertMouseEvent(const EmscriptenMouseEvent& event, unsigned int width,
                                    unsigned int height)
     {
-      PointerInput input(GetPointerButton(event.button),
-                         ScenePoint(static_cast<double>(event.targetX) + 0.5 - width / 2.0,
-                                    static_cast<double>(event.targetY) + 0.5 - height / 2.0));
-      input.SetAltModifier(event.altKey);
-      input.SetControlModifier(event.ctrlKey);
-      input.SetShiftModifier(event.shiftKey);
-      return input;
+      return PointerInput::FromMouseEvent(event.button, event.targetX, event.targetY, width, height,
+                                          event.altKey, event.ctrlKey, event.shiftKey);
     }
 
     void DisableContextMenu(const std::string& canvasId)
