@@ -1,0 +1,336 @@
+// Parses a MIME multipart body that arrives in chunks, handing over each part once it is whole.
+#include "MultipartStreamReader.h"
+
+#include "Logging.h"
+#include "Toolbox.h"
+#include "VelkoraException.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace Velkora
+{
+  namespace
+  {
+    // A decimal number with an optional sign, read exactly; ErrorCode_ParameterOutOfRange if it
+    // is malformed, negative or beyond 64 bits.
+    uint64_t ParseContentLength(const std::string& text)
+    {
+      size_t pos = 0;
+      bool negative = false;
+      if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+      {
+        negative = (text[0] == '-');
+        pos = 1;
+      }
+      if (pos == text.size())
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+
+      uint64_t value = 0;
+      for (; pos < text.size(); pos++)
+      {
+        const char c = text[pos];
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (c < '0' || c > '9' || value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+        {
+          throw VelkoraException(ErrorCode_ParameterOutOfRange);
+        }
+        value = value * 10 + digit;
+      }
+      if (negative && value != 0)
+      {
+        throw VelkoraException(ErrorCode_ParameterOutOfRange);
+      }
+      return value;
+    }
+
+    // "Name: value" lines; the carriage returns go with the stripped white space.
+    void ParseHeaders(HttpToolbox::Arguments& headers, const char* begin, const char* end)
+    {
+      std::vector<std::string> lines;
+      Toolbox::TokenizeString(lines, std::string(begin, end), '\n');
+      for (const std::string& line : lines)
+      {
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos)
+        {
+          std::string name = Toolbox::StripSpaces(line.substr(0, colon));
+          Toolbox::ToLowerCase(name);
+          headers[name] = Toolbox::StripSpaces(line.substr(colon + 1));
+        }
+      }
+    }
+
+    // "name=value" at its first "=" (a boundary such as "----=_Part_1" keeps its "=").
+    bool SplitParameter(std::string& name, std::string& value, const std::string& parameter)
+    {
+      const size_t equal = parameter.find('=');
+      name = Toolbox::StripSpaces(parameter.substr(0, equal));
+      value = (equal == std::string::npos) ? "" : Toolbox::StripSpaces(parameter.substr(equal + 1));
+      return equal != std::string::npos;
+    }
+
+    // The first ";"-separated element stripped and lower-cased; false when it is empty.
+    bool ParseMainValue(std::string& main, std::vector<std::string>& elements,
+                        const std::string& header)
+    {
+      Toolbox::TokenizeString(elements, header, ';');
+      Toolbox::ToLowerCase(main, Toolbox::StripSpaces(elements[0]));
+      return !main.empty();
+    }
+  } // namespace
+
+  MultipartStreamReader::MultipartStreamReader(const std::string& boundary)
+      : state_(State_UnusedArea), handler_(nullptr), headersMatcher_("\r\n\r\n"),
+        boundaryMatcher_("--" + boundary), blockSize_(10 * 1024 * 1024)
+  {
+  }
+
+  void MultipartStreamReader::SetHandler(IHandler& handler)
+  {
+    handler_ = &handler;
+  }
+
+  void MultipartStreamReader::SetBlockSize(size_t size)
+  {
+    if (size == 0)
+    {
+      throw VelkoraException(ErrorCode_ParameterOutOfRange);
+    }
+    blockSize_ = size;
+  }
+
+  void MultipartStreamReader::ParseStream()
+  {
+    if (handler_ == nullptr || state_ == State_Done)
+    {
+      return;
+    }
+    std::string content;
+    buffer_.Flatten(content);
+    if (!content.empty())
+    {
+      ParseBlock(content.data(), content.data() + content.size());
+    }
+  }
+
+  bool MultipartStreamReader::GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers,
+                                            const char* bodyStart, const char* end)
+  {
+    const size_t available = static_cast<size_t>(end - bodyStart);
+    const HttpToolbox::Arguments::const_iterator contentLength = headers.find("content-length");
+    if (contentLength != headers.end())
+    {
+      // Compared without adding to it: a huge length must not wrap around.
+      const uint64_t declared = ParseContentLength(contentLength->second);
+      if (available < 2 || declared > static_cast<uint64_t>(available - 2))
+      {
+        return false;
+      }
+      length = static_cast<size_t>(declared);
+      return true;
+    }
+
+    if (!boundaryMatcher_.Apply(bodyStart, end))
+    {
+      return false;
+    }
+    const size_t distance = static_cast<size_t>(boundaryMatcher_.GetMatchBegin() - bodyStart);
+    if (distance < 2)
+    {
+      throw VelkoraException(ErrorCode_NetworkProtocol);
+    }
+    length = distance - 2; // the line break before a boundary belongs to the boundary
+    return true;
+  }
+
+  void MultipartStreamReader::ParseBlock(const char* start, const char* end)
+  {
+    if (handler_ == nullptr || state_ == State_Done || start == end)
+    {
+      return;
+    }
+
+    const std::string& pattern = boundaryMatcher_.GetPattern();
+    const char* p = start;
+    if (state_ == State_UnusedArea)
+    {
+      if (!boundaryMatcher_.Apply(start, end))
+      {
+        // The preamble is dropped; only its tail may be the start of a boundary cut in two.
+        const size_t kept = std::min(static_cast<size_t>(end - start), pattern.size() - 1);
+        buffer_.AddChunk(end - kept, kept);
+        return;
+      }
+      p = boundaryMatcher_.GetMatchBegin();
+      state_ = State_Content;
+    }
+
+    for (;;)
+    {
+      if (static_cast<size_t>(end - p) < pattern.size() + 2)
+      {
+        break;
+      }
+      // After a part of known length, the next bytes must be a boundary too. A malformed body
+      // is the sender's fault: the HTTP layer that refuses the request logs it, not this reader.
+      const char* afterBoundary = p + pattern.size();
+      if (memcmp(p, pattern.data(), pattern.size()) != 0 ||
+          (memcmp(afterBoundary, "--", 2) != 0 && memcmp(afterBoundary, "\r\n", 2) != 0))
+      {
+        throw VelkoraException(ErrorCode_NetworkProtocol,
+                               "Garbage between two items in a multipart stream", false);
+      }
+      if (afterBoundary[0] == '-')
+      {
+        state_ = State_Done;
+        return;
+      }
+
+      if (!headersMatcher_.Apply(afterBoundary, end))
+      {
+        break;
+      }
+      HttpToolbox::Arguments headers;
+      ParseHeaders(headers, std::min(afterBoundary + 2, headersMatcher_.GetMatchBegin()),
+                   headersMatcher_.GetMatchBegin());
+
+      const char* bodyStart = headersMatcher_.GetMatchEnd();
+      size_t length = 0;
+      if (!GetBodyLength(length, headers, bodyStart, end))
+      {
+        break;
+      }
+      if (bodyStart[length] != '\r' || bodyStart[length + 1] != '\n')
+      {
+        throw VelkoraException(ErrorCode_NetworkProtocol, "No endline at the end of a part", false);
+      }
+      handler_->HandlePart(headers, bodyStart, length);
+      p = bodyStart + length + 2;
+    }
+
+    buffer_.AddChunk(p, static_cast<size_t>(end - p));
+  }
+
+  void MultipartStreamReader::AddChunk(const void* chunk, size_t size)
+  {
+    if (state_ == State_Done || size == 0)
+    {
+      return;
+    }
+
+    const char* bytes = reinterpret_cast<const char*>(chunk);
+    if (handler_ != nullptr && buffer_.GetNumBytes() == 0)
+    {
+      ParseBlock(bytes, bytes + size);
+      return;
+    }
+
+    const size_t oldBlocks = buffer_.GetNumBytes() / blockSize_;
+    buffer_.AddChunk(bytes, size);
+    if (buffer_.GetNumBytes() / blockSize_ != oldBlocks)
+    {
+      ParseStream();
+    }
+  }
+
+  void MultipartStreamReader::AddChunk(const std::string& chunk)
+  {
+    AddChunk(chunk.data(), chunk.size());
+  }
+
+  void MultipartStreamReader::CloseStream()
+  {
+    if (buffer_.GetNumBytes() != 0)
+    {
+      ParseStream();
+    }
+  }
+
+  bool MultipartStreamReader::GetMainContentType(std::string& contentType,
+                                                 const HttpToolbox::Arguments& headers)
+  {
+    const HttpToolbox::Arguments::const_iterator found = headers.find("content-type");
+    if (found == headers.end())
+    {
+      contentType.clear();
+      return false;
+    }
+    contentType = found->second;
+    return true;
+  }
+
+  bool MultipartStreamReader::ParseMultipartContentType(std::string& contentType,
+                                                        std::string& subType, std::string& boundary,
+                                                        const std::string& header)
+  {
+    std::vector<std::string> elements;
+    subType.clear();
+    boundary.clear();
+    if (!ParseMainValue(contentType, elements, header))
+    {
+      return false;
+    }
+
+    bool hasBoundary = false;
+    for (size_t i = 1; i < elements.size(); i++)
+    {
+      std::string name;
+      std::string value;
+      if (!SplitParameter(name, value, elements[i]))
+      {
+        continue;
+      }
+      Toolbox::ToLowerCase(name);
+      if (name == "boundary")
+      {
+        RemoveSurroundingQuotes(value);
+        boundary = value;
+        hasBoundary = !value.empty();
+      }
+      else if (name == "type")
+      {
+        Toolbox::ToLowerCase(value);
+        RemoveSurroundingQuotes(value);
+        subType = value;
+      }
+    }
+    return hasBoundary;
+  }
+
+  bool MultipartStreamReader::ParseHeaderArguments(std::string& main,
+                                                   HttpToolbox::Arguments& arguments,
+                                                   const std::string& header)
+  {
+    std::vector<std::string> elements;
+    arguments.clear();
+    if (!ParseMainValue(main, elements, header))
+    {
+      return false;
+    }
+
+    for (size_t i = 1; i < elements.size(); i++)
+    {
+      std::string name;
+      std::string value;
+      SplitParameter(name, value, elements[i]);
+      Toolbox::ToLowerCase(name);
+      if (name.empty())
+      {
+        continue;
+      }
+      if (arguments.find(name) != arguments.end())
+      {
+        LOG(ERROR) << "The same argument was provided twice in an HTTP header: \"" << name
+                   << "\" in \"" << header << "\"";
+        return false;
+      }
+      RemoveSurroundingQuotes(value);
+      arguments[name] = value;
+    }
+    return true;
+  }
+} // namespace Velkora

@@ -1,0 +1,95 @@
+// Parses a MIME multipart body that arrives in chunks, handing over each part once it is whole.
+#pragma once
+
+#include "CStringMatcher.h"
+#include "ChunkedBuffer.h"
+#include "HttpToolbox.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Velkora
+{
+  // One reader per body, used by one thread. Parts are handed over straight from the caller's
+  // chunk when nothing is buffered; buffered bytes are parsed again only each time they grow past
+  // another multiple of the block size, and when the stream is closed. After an exception the
+  // reader is to be discarded.
+  class MultipartStreamReader
+  {
+  public:
+    class IHandler
+    {
+    public:
+      virtual ~IHandler() = default;
+
+      // `headers` maps lower-case names to values; `part` is valid during the call only.
+      virtual void HandlePart(const HttpToolbox::Arguments& headers, const void* part,
+                              size_t size) = 0;
+    };
+
+  private:
+    enum State
+    {
+      State_UnusedArea, // the preamble, before the first boundary
+      State_Content,
+      State_Done // the closing boundary was seen; anything after it is ignored
+    };
+
+    State state_;
+    IHandler* handler_;
+    CStringMatcher headersMatcher_;
+    CStringMatcher boundaryMatcher_;
+    ChunkedBuffer buffer_;
+    size_t blockSize_;
+
+    void ParseStream();
+
+    // False if the bytes up to `end` do not hold the whole part yet.
+    bool GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers, const char* bodyStart,
+                       const char* end);
+
+    void ParseBlock(const char* start, const char* end);
+
+  public:
+    explicit MultipartStreamReader(const std::string& boundary);
+
+    MultipartStreamReader(const MultipartStreamReader&) = delete;
+    MultipartStreamReader& operator=(const MultipartStreamReader&) = delete;
+
+    // `handler` must outlive the reader. Bytes added before it is set wait in the buffer.
+    void SetHandler(IHandler& handler);
+
+    // In bytes; ErrorCode_ParameterOutOfRange for 0.
+    void SetBlockSize(size_t size);
+
+    size_t GetBlockSize() const { return blockSize_; }
+
+    // ErrorCode_NetworkProtocol for a malformed body, ErrorCode_ParameterOutOfRange for a
+    // "content-length" that is not a non-negative decimal number.
+    void AddChunk(const void* chunk, size_t size);
+
+    void AddChunk(const std::string& chunk);
+
+    // Parses what is still buffered. IsDone() then tells whether the closing boundary came.
+    void CloseStream();
+
+    // Whether the closing boundary has been seen: false after CloseStream() means that the body
+    // was cut short (or that no handler was ever set).
+    bool IsDone() const { return state_ == State_Done; }
+
+    // The "content-type" header; false if there is none.
+    static bool GetMainContentType(std::string& contentType, const HttpToolbox::Arguments& headers);
+
+    // From "multipart/related; type=application/dicom; boundary=XYZ": the content type and
+    // subtype in lower case, and the boundary as it stands (one pair of quotes removed). True
+    // when a non-empty boundary is given.
+    static bool ParseMultipartContentType(std::string& contentType, std::string& subType,
+                                          std::string& boundary, const std::string& header);
+
+    // From "form-data; name=a; filename=\"b.txt\"": the main value in lower case and the
+    // parameters by lower-case name, unquoted. False for an empty main value, or a parameter
+    // given twice (logged).
+    static bool ParseHeaderArguments(std::string& main, HttpToolbox::Arguments& arguments,
+                                     const std::string& header);
+  };
+} // namespace Velkora
