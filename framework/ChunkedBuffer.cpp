@@ -76,15 +76,13 @@ namespace Velkora
       Clear();
       return;
     }
-    result.resize(numBytes_);
-    size_t pos = 0;
+    // Appending into reserved room writes each byte once, where resize() would zero it first;
+    // a `result` kept from an earlier call brings its capacity along.
+    result.clear();
+    result.reserve(numBytes_);
     for (const std::string& chunk : chunks_)
     {
-      if (!chunk.empty())
-      {
-        memcpy(&result[pos], chunk.data(), chunk.size());
-        pos += chunk.size();
-      }
+      result.append(chunk);
     }
     Clear();
   }

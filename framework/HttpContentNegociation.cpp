@@ -4,9 +4,6 @@
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
-#include <locale>
-#include <sstream>
-
 namespace Velkora
 {
   namespace
@@ -44,7 +41,8 @@ namespace Velkora
       }
     }
 
-    // A decimal number in the "C" locale, read whole: "0.5" but not "0,5", "0.5x", "nan" or "".
+    // A decimal number between 0 and 1, read whatever the process locale is: "0.5" but not
+    // "0,5", "0.5x", "nan" or "".
     float ParseQuality(const HttpContentNegociation::Dictionary& parameters)
     {
       const HttpContentNegociation::Dictionary::const_iterator q = parameters.find("q");
@@ -53,12 +51,8 @@ namespace Velkora
         return 1.0f;
       }
 
-      std::istringstream stream(q->second);
-      stream.imbue(std::locale::classic());
       double value = -1;
-      stream >> value;
-      const bool whole = !stream.fail() && stream.peek() == std::char_traits<char>::eof();
-      if (!whole || !(value >= 0.0 && value <= 1.0)) // NaN fails both comparisons
+      if (!Toolbox::ParseDouble(value, q->second) || value < 0.0 || value > 1.0)
       {
         // Not logged here: the HTTP layer that answers 400 logs the refused request.
         throw VelkoraException(

@@ -7,44 +7,21 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace Velkora
 {
   namespace
   {
-    // A decimal number with an optional sign, read exactly; ErrorCode_ParameterOutOfRange if it
-    // is malformed, negative or beyond 64 bits.
+    // A decimal number with an optional sign; ErrorCode_ParameterOutOfRange if it is malformed,
+    // negative or beyond 64 bits.
     uint64_t ParseContentLength(const std::string& text)
     {
-      size_t pos = 0;
-      bool negative = false;
-      if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-      {
-        negative = (text[0] == '-');
-        pos = 1;
-      }
-      if (pos == text.size())
+      int64_t value = 0;
+      if (!Toolbox::ParseInteger64(value, text) || value < 0)
       {
         throw VelkoraException(ErrorCode_ParameterOutOfRange);
       }
-
-      uint64_t value = 0;
-      for (; pos < text.size(); pos++)
-      {
-        const char c = text[pos];
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (c < '0' || c > '9' || value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
-        {
-          throw VelkoraException(ErrorCode_ParameterOutOfRange);
-        }
-        value = value * 10 + digit;
-      }
-      if (negative && value != 0)
-      {
-        throw VelkoraException(ErrorCode_ParameterOutOfRange);
-      }
-      return value;
+      return static_cast<uint64_t>(value);
     }
 
     // "Name: value" lines; the carriage returns go with the stripped white space.
@@ -109,12 +86,10 @@ namespace Velkora
     {
       return;
     }
-    std::string content;
-    buffer_.Flatten(content);
-    if (!content.empty())
-    {
-      ParseBlock(content.data(), content.data() + content.size());
-    }
+    // Parsed in place; only the incomplete part at the end moves to the front.
+    const char* begin = buffer_.data();
+    const char* kept = ParseBlock(begin, begin + buffer_.size());
+    buffer_.erase(0, static_cast<size_t>(kept - begin));
   }
 
   bool MultipartStreamReader::GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers,
@@ -147,11 +122,11 @@ namespace Velkora
     return true;
   }
 
-  void MultipartStreamReader::ParseBlock(const char* start, const char* end)
+  const char* MultipartStreamReader::ParseBlock(const char* start, const char* end)
   {
-    if (handler_ == nullptr || state_ == State_Done || start == end)
+    if (state_ == State_Done)
     {
-      return;
+      return end;
     }
 
     const std::string& pattern = boundaryMatcher_.GetPattern();
@@ -161,9 +136,7 @@ namespace Velkora
       if (!boundaryMatcher_.Apply(start, end))
       {
         // The preamble is dropped; only its tail may be the start of a boundary cut in two.
-        const size_t kept = std::min(static_cast<size_t>(end - start), pattern.size() - 1);
-        buffer_.AddChunk(end - kept, kept);
-        return;
+        return end - std::min(static_cast<size_t>(end - start), pattern.size() - 1);
       }
       p = boundaryMatcher_.GetMatchBegin();
       state_ = State_Content;
@@ -187,7 +160,7 @@ namespace Velkora
       if (afterBoundary[0] == '-')
       {
         state_ = State_Done;
-        return;
+        return end;
       }
 
       if (!headersMatcher_.Apply(afterBoundary, end))
@@ -211,8 +184,7 @@ namespace Velkora
       handler_->HandlePart(headers, bodyStart, length);
       p = bodyStart + length + 2;
     }
-
-    buffer_.AddChunk(p, static_cast<size_t>(end - p));
+    return p;
   }
 
   void MultipartStreamReader::AddChunk(const void* chunk, size_t size)
@@ -223,15 +195,22 @@ namespace Velkora
     }
 
     const char* bytes = reinterpret_cast<const char*>(chunk);
-    if (handler_ != nullptr && buffer_.GetNumBytes() == 0)
+    if (handler_ != nullptr && buffer_.empty())
     {
-      ParseBlock(bytes, bytes + size);
+      const char* kept = ParseBlock(bytes, bytes + size);
+      buffer_.append(kept, static_cast<size_t>(bytes + size - kept));
       return;
     }
 
-    const size_t oldBlocks = buffer_.GetNumBytes() / blockSize_;
-    buffer_.AddChunk(bytes, size);
-    if (buffer_.GetNumBytes() / blockSize_ != oldBlocks)
+    const size_t oldBlocks = buffer_.size() / blockSize_;
+    if (buffer_.capacity() < buffer_.size() + size)
+    {
+      // Room for the block at once instead of doubling and copying; pages of memory that are
+      // never written cost nothing.
+      buffer_.reserve(std::max(buffer_.size() + size, (oldBlocks + 1) * blockSize_ + size));
+    }
+    buffer_.append(bytes, size);
+    if (buffer_.size() / blockSize_ != oldBlocks)
     {
       ParseStream();
     }
@@ -244,7 +223,7 @@ namespace Velkora
 
   void MultipartStreamReader::CloseStream()
   {
-    if (buffer_.GetNumBytes() != 0)
+    if (buffer_.size() != 0)
     {
       ParseStream();
     }

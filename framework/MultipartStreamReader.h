@@ -2,7 +2,6 @@
 #pragma once
 
 #include "CStringMatcher.h"
-#include "ChunkedBuffer.h"
 #include "HttpToolbox.h"
 
 #include <cstddef>
@@ -39,7 +38,7 @@ namespace Velkora
     IHandler* handler_;
     CStringMatcher headersMatcher_;
     CStringMatcher boundaryMatcher_;
-    ChunkedBuffer buffer_;
+    std::string buffer_; // unparsed bytes, in one piece so that they are parsed where they lie
     size_t blockSize_;
 
     void ParseStream();
@@ -48,7 +47,9 @@ namespace Velkora
     bool GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers, const char* bodyStart,
                        const char* end);
 
-    void ParseBlock(const char* start, const char* end);
+    // Hands over the whole parts of [start, end) and returns where the bytes to keep for later
+    // begin: an incomplete part, or the tail of a preamble that may hold the start of a boundary.
+    const char* ParseBlock(const char* start, const char* end);
 
   public:
     explicit MultipartStreamReader(const std::string& boundary);

@@ -97,8 +97,7 @@ namespace
     Outcome expected;
   };
 
-  const std::string kHugeLength = std::to_string(std::numeric_limits<uint64_t>::max());
-  const std::string kWrappingLength = std::to_string(std::numeric_limits<uint64_t>::max() - 1);
+  const std::string kHugeLength = std::to_string(std::numeric_limits<int64_t>::max());
 
   std::vector<BodyCase> GetBodyCases()
   {
@@ -139,17 +138,20 @@ namespace
         {"huge length",
          "--B\r\nContent-Length: " + kHugeLength + "\r\n\r\nabc\r\n--B--",
          {{}, false, ErrorCode_Success}},
-        {"length that wraps",
-         "--B\r\nContent-Length: " + kWrappingLength + "\r\n\r\nabc\r\n--B--",
-         {{}, false, ErrorCode_Success}},
-        {"length beyond 64 bits",
-         "--B\r\nContent-Length: 18446744073709551616\r\n\r\nabc\r\n--B--",
+        {"length beyond a signed 64-bit value",
+         "--B\r\nContent-Length: 9223372036854775808\r\n\r\nabc\r\n--B--",
          {{}, false, ErrorCode_ParameterOutOfRange}},
         {"negative length",
          "--B\r\nContent-Length: -5\r\n\r\nabc\r\n--B--",
          {{}, false, ErrorCode_ParameterOutOfRange}},
         {"unreadable length",
          "--B\r\nContent-Length: 1x\r\n\r\nabc\r\n--B--",
+         {{}, false, ErrorCode_ParameterOutOfRange}},
+        {"length in hexadecimal",
+         "--B\r\nContent-Length: 0x3\r\n\r\nabc\r\n--B--",
+         {{}, false, ErrorCode_ParameterOutOfRange}},
+        {"length with spaces inside",
+         "--B\r\nContent-Length: 1 2\r\n\r\nabc\r\n--B--",
          {{}, false, ErrorCode_ParameterOutOfRange}},
         {"empty length",
          "--B\r\nContent-Length:\r\n\r\nabc\r\n--B--",
