@@ -5,6 +5,7 @@
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace Velkora
 {
   namespace
   {
+    const size_t kMaxReserve = 64 * 1024 * 1024;
+
     // A decimal number with an optional sign; ErrorCode_ParameterOutOfRange if it is malformed,
     // negative or beyond 64 bits.
     uint64_t ParseContentLength(const std::string& text)
@@ -203,11 +206,13 @@ namespace Velkora
     }
 
     const size_t oldBlocks = buffer_.size() / blockSize_;
-    if (buffer_.capacity() < buffer_.size() + size)
+    const size_t needed = buffer_.size() + size;
+    if (buffer_.capacity() < needed)
     {
-      // Room for the block at once instead of doubling and copying; pages of memory that are
-      // never written cost nothing.
-      buffer_.reserve(std::max(buffer_.size() + size, (oldBlocks + 1) * blockSize_ + size));
+      // Geometric growth, so that a huge part is copied a bounded number of times; and room for
+      // a whole block at once, as reserved pages that are never written cost nothing.
+      buffer_.reserve(
+          std::max({needed, 2 * buffer_.capacity(), std::min(blockSize_, kMaxReserve)}));
     }
     buffer_.append(bytes, size);
     if (buffer_.size() / blockSize_ != oldBlocks)

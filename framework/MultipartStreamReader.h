@@ -21,7 +21,8 @@ namespace Velkora
     public:
       virtual ~IHandler() = default;
 
-      // `headers` maps lower-case names to values; `part` is valid during the call only.
+      // `headers` maps lower-case names to values; `part` is valid during the call only, which
+      // must not give the reader more data.
       virtual void HandlePart(const HttpToolbox::Arguments& headers, const void* part,
                               size_t size) = 0;
     };

@@ -6,6 +6,7 @@
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const size_t newline = input.find('\n');
   const std::string pattern = input.substr(0, newline);
   const std::string request = (newline == std::string::npos) ? "/" : input.substr(newline + 1);
+  if (std::count(pattern.begin(), pattern.end(), '/') > 64)
+  {
+    // Routes are registered by the program, a few levels deep; thousands of levels would only
+    // spend the fuzzer's time on copies of long argument maps.
+    return 0;
+  }
 
   try
   {
