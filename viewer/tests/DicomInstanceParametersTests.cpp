@@ -334,7 +334,10 @@ TEST_F(DicomInstanceParametersLog, FrameSpacingFromTheOffsets)
   } cases[] = {
       {"0\\2.5\\5", "", true, 2.5, false, 5, nullptr},
       {"0\\-2.5\\-5", "", true, 2.5, true, 0, nullptr},
-      {"-5\\-2.5\\0", "", true, 2.5, false, 0, nullptr},
+      {"-5\\-2.5\\0", "", true, 2.5, false, 5, nullptr},
+      // Absolute offsets: the first one is the image position's own depth.
+      {"5\\7.5\\10", "", true, 2.5, false, 5, nullptr},
+      {"10\\7.5\\5", "", true, 2.5, true, 0, nullptr},
       {"0\\2.5\\5.0009", "", true, 2.5, false, 5, nullptr},
       {"0\\2.5\\5", "3", true, 2.5, false, 5,
        "SliceThickness and GridFrameOffsetVector (3004,000C) do not match"},
@@ -342,7 +345,7 @@ TEST_F(DicomInstanceParametersLog, FrameSpacingFromTheOffsets)
       {"0\\2.5\\5.5", "", false, 0, false, 5,
        "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) (reason: varying "
        "spacing)"},
-      {"3\\3\\3", "", false, 0, false, 8,
+      {"3\\3\\3", "", false, 0, false, 5,
        "Unable to extract slice thickness from GridFrameOffsetVector (3004,000C) (reason: frames "
        "at one position)"},
   };
@@ -361,7 +364,7 @@ TEST_F(DicomInstanceParametersLog, FrameSpacingFromTheOffsets)
     EXPECT_NEAR(c.computed ? c.spacing : -1, spacing, 1e-9) << c.offsets;
     EXPECT_EQ(c.reversed, dose.IsReversedFrameOffsets()) << c.offsets;
 
-    // The instance lies at z = 5, its lowest frame at 5 + the smallest offset.
+    // The first frame lies at z = 5, the lowest at 5 + (smallest offset - first offset).
     const PlaneGeometry lowest = dose.GetPlaneOfLowestFrame();
     EXPECT_TRUE(VectorMath::IsNear(Vector(-10, -20, c.lowestZ), lowest.GetOrigin()))
         << c.offsets << ": " << lowest.GetOrigin();

@@ -359,9 +359,11 @@ namespace VelkoraKrale
     PlaneGeometry plane = data_.plane;
     if (offsets.GetSize() > 0)
     {
+      // The image position is that of the first frame, whether the offsets are relative to it
+      // (the first offset is 0) or are positions along the normal themselves.
       const double* first = offsets.GetData();
       const double lowest = *std::min_element(first, first + offsets.GetSize());
-      plane.SetOrigin(plane.GetOrigin() + lowest * plane.GetNormal());
+      plane.SetOrigin(plane.GetOrigin() + (lowest - offsets[0]) * plane.GetNormal());
     }
     return plane;
   }

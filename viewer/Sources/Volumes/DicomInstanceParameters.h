@@ -176,8 +176,10 @@ namespace VelkoraKrale
     // The offsets decrease: the last frame lies lowest along the normal.
     bool IsReversedFrameOffsets() const;
 
-    // The plane of the frame lying lowest along the normal: the instance's plane moved along its
-    // normal by the smallest frame offset (the instance's plane itself without offsets).
+    // The plane of the frame lying lowest along the normal: the instance's plane (that of the
+    // first frame) moved along its normal by the smallest offset minus the first one, which
+    // serves offsets relative to the first frame and absolute ones alike; the instance's plane
+    // itself without offsets.
     PlaneGeometry GetPlaneOfLowestFrame() const;
   };
 } // namespace VelkoraKrale
