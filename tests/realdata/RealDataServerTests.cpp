@@ -2,10 +2,13 @@
 // each uploaded file by file through "POST /instances" into an empty server.
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
+#include "Images/ImageProcessing.h"
+#include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Logging.h"
 #include "Toolbox.h"
 #include "VelkoraException.h"
 #include "Volumes/DicomInstanceParameters.h"
+#include "support/TestLoadersContext.h"
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -13,6 +16,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dcmtk/dcmdata/dctk.h>
 #include <fcntl.h>
 #include <fstream>
@@ -868,6 +872,90 @@ TEST_P(RealDataServerTest, DoseParametersAgreeWithDcmtk)
         static_cast<float>(static_cast<float>(stored) * getDouble(DCM_DoseGridScaling, 0)),
         *static_cast<const float*>(gray->GetConstRow(0)));
   }
+}
+
+// The dose loader, its requests answered by the development server, builds the volume that
+// DCMTK reads from the file: grid, spacing, origin and dose values.
+TEST_P(RealDataServerTest, DoseLoaderBuildsTheFilesVolume)
+{
+  const UploadedFile* dose = FindModality("RTDOSE");
+  ASSERT_NE(nullptr, dose);
+  Velkora::Logging::Initialize();
+
+  VelkoraKrale::TestLoadersContext context;
+  auto volume = std::make_shared<VelkoraKrale::DicomVolumeImage>();
+  auto loader = VelkoraKrale::VelkoraMultiframeVolumeLoader::CreateLoader(context, volume, 0.0005f);
+  loader->LoadInstance(dose->id);
+
+  // Every request to the server, in the order the loader made them.
+  VelkoraKrale::FakeOracle& oracle = context.GetOracle();
+  while (oracle.GetRunningCount() > 0)
+  {
+    const auto& command =
+        dynamic_cast<const VelkoraKrale::VelkoraRestApiCommand&>(oracle.GetRunning(0));
+    const std::string uri = command.GetUri();
+    oracle.Succeed(0, Get(uri));
+  }
+  ASSERT_TRUE(loader->IsPixelDataLoaded());
+
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(dose->path.string().c_str()).good());
+  DcmDataset& dataset = *file.getDataset();
+  auto getDouble = [&](const DcmTagKey& tag, unsigned long index)
+  {
+    Float64 value = 0;
+    EXPECT_TRUE(dataset.findAndGetFloat64(tag, value, index).good()) << tag;
+    return value;
+  };
+
+  const VelkoraKrale::VolumeImageGeometry& geometry = volume->GetGeometry();
+  EXPECT_EQ(dose->columns, geometry.GetWidth());
+  EXPECT_EQ(dose->rows, geometry.GetHeight());
+  EXPECT_EQ(dose->frames, geometry.GetDepth());
+  const std::vector<double> offsets = ParseNumbers(dose->gridFrameOffsets);
+  const VelkoraKrale::Vector voxel = geometry.GetVoxelSize(VelkoraKrale::ProjectionAxis_Axial);
+  EXPECT_DOUBLE_EQ(getDouble(DCM_PixelSpacing, 1), voxel[0]);
+  EXPECT_DOUBLE_EQ(getDouble(DCM_PixelSpacing, 0), voxel[1]);
+  EXPECT_NEAR(std::abs(offsets[1] - offsets[0]), voxel[2], 1e-9);
+
+  // The lowest frame's position: the file's position moved along the normal.
+  const double lowest = *std::min_element(offsets.begin(), offsets.end()) - offsets[0];
+  const VelkoraKrale::PlaneGeometry& axial = geometry.GetAxialPlane();
+  for (unsigned long i = 0; i < 3; i++)
+  {
+    EXPECT_NEAR(getDouble(DCM_ImagePositionPatient, i) + lowest * axial.GetNormal()[i],
+                axial.GetOrigin()[i], 1e-9);
+  }
+
+  // The largest stored value, and the dose it stands for.
+  ASSERT_EQ(32u, dose->bitsAllocated);
+  uint32_t largest = 0;
+  for (size_t i = 0; i + 3 < dose->pixelBytes.size(); i += 4)
+  {
+    uint32_t value = 0;
+    std::memcpy(&value, dose->pixelBytes.data() + i, 4);
+    largest = std::max(largest, value);
+  }
+  EXPECT_EQ(static_cast<float>(largest), loader->GetDistributionRawMax());
+  const double scaling = getDouble(DCM_DoseGridScaling, 0);
+  EXPECT_EQ(scaling, volume->GetDicomParameters().GetDoseGridScaling());
+  EXPECT_LE(loader->GetComputedDistributionMax(), loader->GetDistributionRawMax());
+
+  // The first frame of the file is the slice at its offset.
+  const unsigned int firstSlice = offsets[0] > offsets[1] ? dose->frames - 1 : 0;
+  Velkora::ImageAccessor slice;
+  volume->GetPixelData().GetAxialSliceAccessor(slice, firstSlice);
+  EXPECT_EQ(0, std::memcmp(slice.GetConstRow(0), dose->pixelBytes.data(), dose->columns * 4));
+  float maxGray = 0;
+  for (unsigned int z = 0; z < geometry.GetDepth(); z++)
+  {
+    volume->GetPixelData().GetAxialSliceAccessor(slice, z);
+    std::unique_ptr<Velkora::Image> gray = volume->GetDicomParameters().ConvertToFloat(slice);
+    float minValue, maxValue;
+    Velkora::GetMinMaxFloatValue(minValue, maxValue, *gray);
+    maxGray = std::max(maxGray, maxValue);
+  }
+  EXPECT_FLOAT_EQ(static_cast<float>(largest * scaling), maxGray);
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, RealDataServerTest, ::testing::ValuesIn(ListStudies()),

@@ -98,9 +98,11 @@ namespace VelkoraKrale
       }
     }
 
+    typedef std::vector<uint32_t> Histogram;
+
     // The bin of `histogram` that holds the value of rank `rank` (0-based, increasing order);
     // `rank` becomes the rank within that bin.
-    uint32_t LocateRank(const std::vector<uint64_t>& histogram, uint64_t& rank)
+    uint32_t LocateRank(const Histogram& histogram, uint64_t& rank)
     {
       uint32_t bin = 0;
       while (rank >= histogram[bin])
@@ -111,21 +113,31 @@ namespace VelkoraKrale
       return bin;
     }
 
-    // The values of rank `low` and rank `high` (0-based, increasing order, both below the voxel
-    // count) in two passes of a 65536-bin histogram: first over the upper 16 bits of the keys,
-    // then over the lower 16 bits of the keys that share the upper bits of each rank. No sort
-    // and no copy, so that a dose of millions of voxels costs two passes.
+    // The smallest and largest values of the voxels, and the values of rank `low` and rank
+    // `high` (0-based, increasing order, both below the voxel count), in two passes of 65536-bin
+    // histograms: first over the upper 16 bits of the keys, then over the lower 16 bits of the
+    // keys that share the upper bits of each rank. No sort and no copy, so that a dose of
+    // millions of voxels costs two reads of its voxels. Counts fit 32 bits: a volume holds less
+    // than 2^32 voxels (VoxelBuffer::MAX_BYTES).
     template <typename T>
-    void FindRankedValues(T& lowValue, T& highValue, const VoxelBuffer& voxels, uint64_t low,
-                          uint64_t high)
+    void ComputeRankedValues(T& minValue, T& maxValue, T& lowValue, T& highValue,
+                             const VoxelBuffer& voxels, uint64_t low, uint64_t high)
     {
-      std::vector<uint64_t> upper(65536, 0);
-      ForEachVoxel<T>(voxels, [&upper](T value) { upper[ToKey(value) >> 16]++; });
+      Histogram upper(65536, 0);
+      T smallest = std::numeric_limits<T>::max();
+      T largest = std::numeric_limits<T>::lowest();
+      ForEachVoxel<T>(voxels,
+                      [&](T value)
+                      {
+                        smallest = std::min(smallest, value);
+                        largest = std::max(largest, value);
+                        upper[ToKey(value) >> 16]++;
+                      });
       const uint32_t lowBin = LocateRank(upper, low);
       const uint32_t highBin = LocateRank(upper, high);
 
-      std::vector<uint64_t> lowLower(65536, 0);
-      std::vector<uint64_t> highLower(65536, 0);
+      Histogram lowLower(65536, 0);
+      Histogram highLower(65536, 0);
       ForEachVoxel<T>(voxels,
                       [&](T value)
                       {
@@ -139,6 +151,8 @@ namespace VelkoraKrale
                           highLower[key & 0xffff]++;
                         }
                       });
+      minValue = smallest;
+      maxValue = largest;
       lowValue = FromKey<T>((lowBin << 16) | LocateRank(lowLower, low));
       highValue = FromKey<T>((highBin << 16) | LocateRank(highLower, high));
     }
@@ -416,19 +430,6 @@ namespace VelkoraKrale
       return;
     }
 
-    T minValue = std::numeric_limits<T>::max();
-    T maxValue = std::numeric_limits<T>::lowest();
-    ForEachVoxel<T>(voxels,
-                    [&](T value)
-                    {
-                      minValue = std::min(minValue, value);
-                      maxValue = std::max(maxValue, value);
-                    });
-    distributionRawMin_ = static_cast<float>(minValue);
-    distributionRawMax_ = static_cast<float>(maxValue);
-    LOG(INFO) << "Volume image. First distribution value = " << distributionRawMin_
-              << " | Last distribution value = " << distributionRawMax_;
-
     const double rejected = static_cast<double>(voxelCount) * outliersHalfRejectionRate_;
     if (!(rejected >= 0 && rejected < static_cast<double>(voxelCount)))
     {
@@ -440,10 +441,14 @@ namespace VelkoraKrale
     // The robust minimum is the first value whose running count from below passes the rejected
     // count, that is the value of that rank; the robust maximum likewise from above.
     const uint64_t rejectedCount = static_cast<uint64_t>(rejected);
-    T robustMin;
-    T robustMax;
-    FindRankedValues<T>(robustMin, robustMax, voxels, rejectedCount,
-                        voxelCount - 1 - rejectedCount);
+    T minValue, maxValue, robustMin, robustMax;
+    ComputeRankedValues<T>(minValue, maxValue, robustMin, robustMax, voxels, rejectedCount,
+                           voxelCount - 1 - rejectedCount);
+    distributionRawMin_ = static_cast<float>(minValue);
+    distributionRawMax_ = static_cast<float>(maxValue);
+    LOG(INFO) << "Volume image. First distribution value = " << distributionRawMin_
+              << " | Last distribution value = " << distributionRawMax_;
+
     if (robustMin > robustMax)
     {
       LOG(ERROR) << "Internal error in dose distribution computation! "
