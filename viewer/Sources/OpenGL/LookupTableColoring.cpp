@@ -30,7 +30,7 @@ namespace VelkoraKrale
 
       const float scale = (minValue < maxValue) ? 256.0f / (maxValue - minValue) : 0.0f;
       const float logFactor = 255.0f / std::log(256.0f); // 45.985904693603516
-      const char* entries = lut.data();
+      const uint8_t* entries = reinterpret_cast<const uint8_t*>(lut.data());
 
       for (unsigned int y = 0; y < source.GetHeight(); y++)
       {

@@ -91,6 +91,22 @@ namespace VelkoraKrale
   ThickLinesGeometry::ThickLinesGeometry(const PolylineSceneLayer& layer)
       : halfThickness_(layer.GetThickness() / 2.0)
   {
+    // At most one segment per point. The arrays are sized once and written through pointers:
+    // the browser's build makes every call that may throw inside the loop costly.
+    size_t maxSegments = 0;
+    for (size_t c = 0; c < layer.GetChainCount(); c++)
+    {
+      maxSegments += layer.GetChain(c).points.size();
+    }
+    coords_.resize(maxSegments * 6 * 3);
+    miters_.resize(maxSegments * 6 * 2);
+    colors_.resize(maxSegments * 6 * 3);
+    float* coords = coords_.data();
+    float* miters = miters_.data();
+    float* colors = colors_.data();
+
+    std::vector<Segment> segments;
+    segments.reserve(maxSegments);
     for (size_t c = 0; c < layer.GetChainCount(); c++)
     {
       const PolylineSceneLayer::Chain& chain = layer.GetChain(c);
@@ -100,7 +116,7 @@ namespace VelkoraKrale
         continue;
       }
 
-      std::vector<Segment> segments;
+      segments.clear();
       for (size_t i = 1; i < points.size(); i++)
       {
         segments.emplace_back(points[i - 1], points[i]);
@@ -142,14 +158,21 @@ namespace VelkoraKrale
         };
         for (const auto& v : vertices)
         {
-          coords_.insert(coords_.end(), {static_cast<float>(v.point.GetX()),
-                                         static_cast<float>(v.point.GetY()), v.side});
-          miters_.insert(miters_.end(),
-                         {static_cast<float>(v.miterX), static_cast<float>(v.miterY)});
-          colors_.insert(colors_.end(), {red, green, blue});
+          *coords++ = static_cast<float>(v.point.GetX());
+          *coords++ = static_cast<float>(v.point.GetY());
+          *coords++ = v.side;
+          *miters++ = static_cast<float>(v.miterX);
+          *miters++ = static_cast<float>(v.miterY);
+          *colors++ = red;
+          *colors++ = green;
+          *colors++ = blue;
         }
       }
     }
+
+    coords_.resize(static_cast<size_t>(coords - coords_.data()));
+    miters_.resize(static_cast<size_t>(miters - miters_.data()));
+    colors_.resize(static_cast<size_t>(colors - colors_.data()));
   }
 
   void ThickLinesGeometry::ComputeUniforms(float& thickness, float& antialiasingStart,
