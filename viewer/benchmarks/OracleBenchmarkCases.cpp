@@ -76,7 +76,7 @@ namespace VelkoraKrale
     target.push_back({"Web-viewer JPEG answer 512x512 stretched to int16", "JpegReader, same JPEG",
                       [inputs, in]() { KeepAlive(in->command.DecodeAnswer(in->answer).get()); },
                       [inputs, in]() { in->reader.ReadFromMemory(in->jpeg); }});
-    target.push_back({"Stretch 512x512 to int16 (lookup table)", "memcpy 512 KiB",
+    target.push_back({"Stretch 512x512 to int16 (StretchTable)", "memcpy 512 KiB",
                       [inputs, in]()
                       {
                         KeepAlive(

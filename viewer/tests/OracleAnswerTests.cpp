@@ -5,6 +5,7 @@
 #include "Oracle/HttpCommand.h"
 #include "Oracle/OracleAnswerProcessor.h"
 #include "Oracle/OracleCommandExceptionMessage.h"
+#include "Oracle/StretchTable.h"
 #include "Oracle/VelkoraRestApiCommand.h"
 
 #include "Images/Image.h"
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace VelkoraKrale;
 using Velkora::Image;
@@ -347,23 +350,26 @@ TEST_F(OracleAnswerTest, StretchedJpegMapsZeroToLowAnd255ToHigh)
   EXPECT_EQ(128, GetPixel<uint16_t>(*emitter_.image, 16, 0));
 }
 
-TEST(GetVelkoraWebViewerJpegCommand, StretchTableGivesThePerPixelResults)
+TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
 {
-  Image ramp(Velkora::PixelFormat_Grayscale8, 256, 3);
-  for (unsigned int y = 0; y < 3; y++)
+  // Every value, three times, in rows whose width leaves a tail to the vectorised form.
+  const unsigned int width = 256 * 3 + 7;
+  Image values(Velkora::PixelFormat_Grayscale8, width, 2);
+  for (unsigned int y = 0; y < 2; y++)
   {
-    for (unsigned int x = 0; x < 256; x++)
+    for (unsigned int x = 0; x < width; x++)
     {
-      SetPixel<uint8_t>(ramp, x, y, static_cast<uint8_t>(x + 85 * y));
+      SetPixel<uint8_t>(values, x, y, static_cast<uint8_t>(x * 7 + 85 * y));
     }
   }
 
-  const struct
+  struct Case
   {
     Velkora::PixelFormat format;
     int32_t low;
     int32_t high;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {Velkora::PixelFormat_SignedGrayscale16, -1000, 3000},
       {Velkora::PixelFormat_SignedGrayscale16, -32768, 32767},
       {Velkora::PixelFormat_SignedGrayscale16, 0, 65535}, // clamped to 32767
@@ -375,16 +381,30 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchTableGivesThePerPixelResults)
       {Velkora::PixelFormat_Float32, -1000, 3000},
       {Velkora::PixelFormat_RGB24, 0, 0},
   };
-  for (const auto& c : cases)
+  // And many ranges that a CT may have, where a faster form might round differently.
+  uint32_t seed = 7;
+  for (int i = 0; i < 400; i++)
   {
-    const std::unique_ptr<ImageAccessor> table =
-        GetVelkoraWebViewerJpegCommand::Stretch(ramp, c.format, c.low, c.high);
-    const std::unique_ptr<Image> expected = StretchPerPixel(ramp, c.format, c.low, c.high);
-    ASSERT_EQ(c.format, table->GetFormat());
-    for (unsigned int y = 0; y < 3; y++)
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t low = static_cast<int32_t>(seed % 36000) - 33000;
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t high =
+        std::min(low + static_cast<int32_t>(seed % 40000), low < 0 ? 32767 : 65535);
+    cases.push_back(
+        {i % 2 ? Velkora::PixelFormat_Grayscale16 : Velkora::PixelFormat_SignedGrayscale16,
+         std::max(low, -32768), high});
+  }
+
+  for (const Case& c : cases)
+  {
+    const std::unique_ptr<ImageAccessor> fast =
+        GetVelkoraWebViewerJpegCommand::Stretch(values, c.format, c.low, c.high);
+    const std::unique_ptr<Image> expected = StretchPerPixel(values, c.format, c.low, c.high);
+    ASSERT_EQ(c.format, fast->GetFormat());
+    for (unsigned int y = 0; y < 2; y++)
     {
-      EXPECT_EQ(0, memcmp(expected->GetConstRow(y), table->GetConstRow(y),
-                          256 * expected->GetBytesPerPixel()))
+      ASSERT_EQ(0, memcmp(expected->GetConstRow(y), fast->GetConstRow(y),
+                          width * expected->GetBytesPerPixel()))
           << c.format << " " << c.low << " " << c.high;
     }
   }
@@ -396,12 +416,27 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchTableGivesThePerPixelResults)
                   GetVelkoraWebViewerJpegCommand::Stretch(rgb, Velkora::PixelFormat_Grayscale16, 0,
                                                           1);
                 }));
-  EXPECT_EQ(Velkora::ErrorCode_NotImplemented,
-            GetRaisedCode(
-                [&] {
-                  GetVelkoraWebViewerJpegCommand::Stretch(ramp, Velkora::PixelFormat_RGB24, 0, 10);
-                }));
+  EXPECT_EQ(Velkora::ErrorCode_NotImplemented, GetRaisedCode(
+                                                   [&] {
+                                                     GetVelkoraWebViewerJpegCommand::Stretch(
+                                                         values, Velkora::PixelFormat_RGB24, 0, 10);
+                                                   }));
 }
+
+#if defined(__SSE2__)
+TEST(StretchTable, CtRangesAreVectorised)
+{
+  for (const auto& range : {std::make_pair(-1000, 3000), std::make_pair(-1024, 3071),
+                            std::make_pair(0, 4095), std::make_pair(-32768, 32767)})
+  {
+    EXPECT_TRUE(StretchTable(Velkora::PixelFormat_SignedGrayscale16, range.first, range.second)
+                    .IsVectorised())
+        << range.first << " " << range.second;
+  }
+  EXPECT_FALSE(StretchTable(Velkora::PixelFormat_Float32, -1000, 3000).IsVectorised());
+  EXPECT_FALSE(StretchTable(Velkora::PixelFormat_SignedGrayscale16, 5, 5).IsVectorised());
+}
+#endif
 
 TEST(GetVelkoraWebViewerJpegCommand, StretchRanges)
 {

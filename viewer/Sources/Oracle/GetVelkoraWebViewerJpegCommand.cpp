@@ -1,15 +1,15 @@
 // JPEG previews of the web-viewer plug-in and the decoding of its JSON answers.
 #include "GetVelkoraWebViewerJpegCommand.h"
 
+#include "StretchTable.h"
+
 #include "Images/Image.h"
-#include "Images/ImageProcessing.h"
 #include "Images/JpegReader.h"
 #include "Toolbox.h"
 #include "VelkoraException.h"
 
 #include <json/value.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace VelkoraKrale
@@ -59,40 +59,6 @@ namespace VelkoraKrale
         ThrowBadAnswer("the stretch range cannot be represented");
       }
     }
-
-    template <typename T>
-    void ApplyTable(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& source,
-                    const Velkora::ImageAccessor& table)
-    {
-      T values[256];
-      memcpy(values, table.GetConstBuffer(), sizeof(values));
-      const size_t width = source.GetWidth();
-      for (unsigned int y = 0; y < source.GetHeight(); y++)
-      {
-        const uint8_t* in = static_cast<const uint8_t*>(source.GetConstRow(y));
-        T* out = static_cast<T*>(target.GetRow(y));
-        for (size_t x = 0; x < width; x++)
-        {
-          out[x] = values[in[x]];
-        }
-      }
-    }
-
-    void ApplyTableAnySize(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& source,
-                           const Velkora::ImageAccessor& table)
-    {
-      const unsigned int size = table.GetBytesPerPixel();
-      const uint8_t* values = static_cast<const uint8_t*>(table.GetConstBuffer());
-      for (unsigned int y = 0; y < source.GetHeight(); y++)
-      {
-        const uint8_t* in = static_cast<const uint8_t*>(source.GetConstRow(y));
-        uint8_t* out = static_cast<uint8_t*>(target.GetRow(y));
-        for (unsigned int x = 0; x < source.GetWidth(); x++)
-        {
-          memcpy(out + static_cast<size_t>(x) * size, values + in[x] * size, size);
-        }
-      }
-    }
   } // namespace
 
   GetVelkoraWebViewerJpegCommand::GetVelkoraWebViewerJpegCommand()
@@ -115,38 +81,10 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
     }
 
-    // The table is the per-pixel computation run on the 256 possible values, so that both give
-    // the very same results.
-    Velkora::Image ramp(Velkora::PixelFormat_Grayscale8, 256, 1);
-    for (unsigned int i = 0; i < 256; i++)
-    {
-      static_cast<uint8_t*>(ramp.GetBuffer())[i] = static_cast<uint8_t>(i);
-    }
-    Velkora::Image table(format, 256, 1);
-    Velkora::ConvertImage(table, ramp);
-    const float scaling = static_cast<float>(high - low) / 255.0f;
-    if (std::abs(scaling) > 1.19209e-06f)
-    {
-      Velkora::ShiftScaleImage(table, static_cast<float>(low) / scaling, scaling, true);
-    }
-
+    const StretchTable table(format, low, high);
     std::unique_ptr<Velkora::Image> target(
         new Velkora::Image(format, jpeg.GetWidth(), jpeg.GetHeight()));
-    switch (table.GetBytesPerPixel())
-    {
-    case 1:
-      ApplyTable<uint8_t>(*target, jpeg, table);
-      break;
-    case 2:
-      ApplyTable<uint16_t>(*target, jpeg, table);
-      break;
-    case 4:
-      ApplyTable<uint32_t>(*target, jpeg, table);
-      break;
-    default:
-      ApplyTableAnySize(*target, jpeg, table);
-      break;
-    }
+    table.Apply(*target, jpeg);
     return target;
   }
 

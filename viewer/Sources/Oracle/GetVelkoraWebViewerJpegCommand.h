@@ -98,8 +98,8 @@ namespace VelkoraKrale
     // The image of the expected format whose values map the 8-bit values of `jpeg` linearly from
     // [0, 255] onto [low, high] (0 gives low and 255 gives high), computed in single precision,
     // rounded to the nearest integer and clamped to the format; a flat range (low == high)
-    // keeps the 8-bit values, widened. `jpeg` must be 8-bit grayscale. Through a table of the
-    // 256 results: the same values as the per-pixel computation, at the cost of one load each.
+    // keeps the 8-bit values, widened. `jpeg` must be 8-bit grayscale. Through a StretchTable:
+    // the same values as the per-pixel computation, at a fraction of its cost.
     static std::unique_ptr<Velkora::ImageAccessor> Stretch(const Velkora::ImageAccessor& jpeg,
                                                            Velkora::PixelFormat format, int32_t low,
                                                            int32_t high);
