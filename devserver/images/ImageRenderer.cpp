@@ -52,9 +52,9 @@ namespace KraleDevServer
       uint8_t* rgb = &target.pixels[3 * p];
       if (photometric == "RGB")
       {
-        rgb[0] = static_cast<uint8_t>(a);
-        rgb[1] = static_cast<uint8_t>(b);
-        rgb[2] = static_cast<uint8_t>(c);
+        // The stored bytes, even in a file that wrongly calls its colours signed.
+        for (unsigned int s = 0; s < 3; s++)
+          rgb[s] = static_cast<uint8_t>(reader.GetSample(frame, p, s) & 0xff);
       }
       else
       {

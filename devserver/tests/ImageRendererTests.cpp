@@ -161,6 +161,14 @@ TEST(ImageRenderer, ColourImages)
   EXPECT_EQ(RenderedFormat_Rgb24, image.format);
   EXPECT_EQ(std::vector<int>({255, 0, 0, 10, 20, 30}), Bytes(image));
 
+  // A crafted file calling its colours signed shows its stored bytes (not an undefined
+  // conversion of negative values).
+  std::unique_ptr<DcmFileFormat> signedColours =
+      MakeImage(8, true, {-116, 0, 127, -1, 20, 30}, "RGB", 3);
+  const PixelDataReader signedReader(*signedColours->getDataset());
+  ImageRenderer::RenderPreview(image, signedReader, 0, ImageRenderer::PreviewWindow());
+  EXPECT_EQ(std::vector<int>({140, 0, 127, 255, 20, 30}), Bytes(image));
+
   // 16-bit renderings of a colour image do not exist.
   try
   {
