@@ -425,7 +425,7 @@ namespace KraleDevServer
     Send(response, false, true);
   }
 
-  void HttpConnection::Send(const RestResponse& response, bool isHead, bool close)
+  void HttpConnection::Send(RestResponse& response, bool isHead, bool close)
   {
     auto answer = std::make_shared<Answer>();
     answer->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
@@ -439,11 +439,11 @@ namespace KraleDevServer
       if (response.GetStatus() == 200 && parser_ &&
           (parser_->get().method() == http::verb::get ||
            parser_->get().method() == http::verb::head))
-        ShapeBody(*answer, response.GetBody(), response.GetContentType(), parser_->get());
+        ShapeBody(*answer, response.ReleaseBody(), response.GetContentType(), parser_->get());
       else if (!response.GetContentType().empty())
       {
         answer->set(http::field::content_type, WithCharset(response.GetContentType()));
-        answer->body() = response.GetBody();
+        answer->body() = response.ReleaseBody();
       }
     }
     catch (const HttpError& error)

@@ -47,7 +47,7 @@ namespace KraleDevServer
     void AppendDecoded(const char* data, size_t size);
     void WriteToFile(const char* data, size_t size);
     void Serve();
-    void Send(const RestResponse& response, bool isHead, bool close);
+    void Send(RestResponse& response, bool isHead, bool close);
     void Refuse(const HttpError& error);
     void Linger(size_t drained);
     void ResetBody();

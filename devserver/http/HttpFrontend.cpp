@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace KraleDevServer
@@ -77,7 +78,11 @@ namespace KraleDevServer
             std::make_shared<HttpConnection>(std::move(socket), dispatcher_, settings_, ownHosts_)
                 ->Start();
           else
+          {
+            // Out of file descriptors, most likely: wait a little instead of spinning.
             SERVER_LOG(Warning) << "Cannot accept a connection: " << error.message();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
           Accept();
         });
   }

@@ -36,6 +36,9 @@ namespace KraleDevServer
     // Error code of the plug-in numbering behind a failed answer; 0 for a success.
     int GetCode() const { return code_; }
     const std::string& GetBody() const { return body_; }
+
+    // Hands the body over without a copy (the HTTP front end, once the answer is built).
+    std::string ReleaseBody() { return std::move(body_); }
     const std::string& GetContentType() const { return contentType_; }
     const std::vector<std::pair<std::string, std::string>>& GetHeaders() const { return headers_; }
     bool IsAnswered() const { return answered_; }
