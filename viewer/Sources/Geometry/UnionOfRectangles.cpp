@@ -54,9 +54,10 @@ namespace VelkoraKrale
       double GetValue(size_t index) const { return values_[index]; }
     };
 
+    // Every node of the sweep's tree gets its payload from UnionOfRectangles::Factory.
     UnionOfRectangles::Payload& GetPayload(const SegmentTree& node)
     {
-      return dynamic_cast<UnionOfRectangles::Payload&>(node.GetPayload());
+      return static_cast<UnionOfRectangles::Payload&>(node.GetPayload());
     }
 
     // Appends `range` to the pieces, extending the last one when it continues it.

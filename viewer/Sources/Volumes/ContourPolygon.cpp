@@ -7,13 +7,14 @@
 #include "Logging.h"
 #include "VelkoraException.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VelkoraKrale
 {
   ContourPolygon::ContourPolygon(const std::string& sopInstanceUid)
       : sopInstanceUid_(sopInstanceUid), hasSlice_(false), projectionAlongNormal_(0),
-        sliceThickness_(0)
+        sliceThickness_(0), lowCorner_{0, 0, 0}, highCorner_{0, 0, 0}
   {
   }
 
@@ -24,6 +25,28 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
     points_ = coordinates;
+    for (size_t axis = 0; axis < 3; axis++)
+    {
+      lowCorner_[axis] = points_.empty() ? 0 : points_[axis];
+      highCorner_[axis] = lowCorner_[axis];
+      for (size_t i = axis; i < points_.size(); i += 3)
+      {
+        lowCorner_[axis] = std::min(lowCorner_[axis], points_[i]);
+        highCorner_[axis] = std::max(highCorner_[axis], points_[i]);
+      }
+    }
+  }
+
+  void ContourPolygon::GetDepthRange(double& low, double& high, const Vector& direction) const
+  {
+    low = 0;
+    high = 0;
+    for (size_t axis = 0; axis < 3; axis++)
+    {
+      const double component = direction[axis];
+      low += component * (component > 0 ? lowCorner_[axis] : highCorner_[axis]);
+      high += component * (component > 0 ? highCorner_[axis] : lowCorner_[axis]);
+    }
   }
 
   void ContourPolygon::SetSlice(const PlaneGeometry& plane, double thickness)
@@ -101,26 +124,33 @@ namespace VelkoraKrale
 
     // An edge crosses the plane when its ends lie on both sides of it, a point on the plane
     // counting as above: so an edge that ends exactly on the plane is not lost, as a strict
-    // test of both ends would lose it.
+    // test of both ends would lose it. Most contours lie wholly on one side: their box says so.
     const Vector& planeNormal = cuttingPlane.GetNormal();
     const double depth = VectorMath::DotProduct(planeNormal, cuttingPlane.GetOrigin());
+    double low = 0;
+    double high = 0;
+    GetDepthRange(low, high, planeNormal);
+    if (low >= depth || high < depth)
+    {
+      return false;
+    }
+
     BoundingBox2D box;
     size_t previous = count - 1;
+    bool previousBelow = GetDepth(planeNormal, previous) < depth;
     for (size_t current = 0; current < count; previous = current, current++)
     {
-      const Vector a = GetPoint(previous);
-      const Vector b = GetPoint(current);
-      const bool aBelow = VectorMath::DotProduct(planeNormal, a) < depth;
-      const bool bBelow = VectorMath::DotProduct(planeNormal, b) < depth;
-      if (aBelow != bBelow)
+      const bool currentBelow = GetDepth(planeNormal, current) < depth;
+      if (previousBelow != currentBelow)
       {
         double x = 0;
         double y = 0;
-        cuttingPlane.ProjectToPlane(x, y, a);
+        cuttingPlane.ProjectToPlane(x, y, GetPoint(previous));
         box.AddPoint(x, y);
-        cuttingPlane.ProjectToPlane(x, y, b);
+        cuttingPlane.ProjectToPlane(x, y, GetPoint(current));
         box.AddPoint(x, y);
       }
+      previousBelow = currentBelow;
     }
     if (!(box.GetWidth() > 0 || box.GetHeight() > 0))
     {

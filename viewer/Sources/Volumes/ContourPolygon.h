@@ -21,6 +21,18 @@ namespace VelkoraKrale
     double sliceThickness_;
     std::vector<double> points_; // x, y, z of each point in turn
     BoundingBox2D extent_;
+    double lowCorner_[3]; // the box around the points, for the quick rejection of cuts
+    double highCorner_[3];
+
+    // The range of `direction` . p over the points (through their box: it may be wider).
+    void GetDepthRange(double& low, double& high, const Vector& direction) const;
+
+    double GetDepth(const Vector& direction, size_t index) const
+    {
+      const double* p = &points_[3 * index];
+      return direction.GetData()[0] * p[0] + direction.GetData()[1] * p[1] +
+             direction.GetData()[2] * p[2];
+    }
 
   public:
     // `sopInstanceUid` is the referenced CT instance, possibly empty.
