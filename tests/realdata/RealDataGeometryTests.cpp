@@ -7,6 +7,8 @@
 #include <Geometry/SpatialToolbox.h>
 #include <Geometry/VectorMath.h>
 #include <Geometry/VolumeImageGeometry.h>
+#include <Loaders/FullVelkoraDataset.h>
+#include <Volumes/DicomStructureSet.h>
 
 #include "DicomFormat/DicomMap.h"
 #include "Logging.h"
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,6 +225,182 @@ TEST_P(RealDataGeometryTest, CtSlicesSortIntoOneRegularVolume)
       EXPECT_EQ(k, index);
     }
   }
+}
+
+namespace
+{
+  struct ExpectedRoi
+  {
+    std::string name;
+    int red = 255, green = 0, blue = 0;
+  };
+
+  // What DCMTK reads of a structure set: the ROIs of its ROI Contour Sequence, named through
+  // their ROI numbers, and, per referenced CT instance, the number of closed planar contours
+  // drawn on it; `allContours` counts the contours of every type.
+  void ReadStructureSet(std::vector<ExpectedRoi>& rois, std::map<std::string, size_t>& contours,
+                        size_t& allContours, DcmDataset& dataset)
+  {
+    DcmSequenceOfItems* names = nullptr;
+    DcmSequenceOfItems* items = nullptr;
+    ASSERT_TRUE(dataset.findAndGetSequence(DCM_StructureSetROISequence, names).good());
+    ASSERT_TRUE(dataset.findAndGetSequence(DCM_ROIContourSequence, items).good());
+    std::map<Sint32, std::string> namesByNumber;
+    for (unsigned long i = 0; i < names->card(); i++)
+    {
+      Sint32 number = 0;
+      OFString name;
+      names->getItem(i)->findAndGetSint32(DCM_ROINumber, number);
+      names->getItem(i)->findAndGetOFString(DCM_ROIName, name);
+      namesByNumber[number] = name.c_str();
+    }
+    allContours = 0;
+    for (unsigned long j = 0; j < items->card(); j++)
+    {
+      ExpectedRoi roi;
+      Sint32 number = 0;
+      items->getItem(j)->findAndGetSint32(DCM_ReferencedROINumber, number);
+      roi.name = namesByNumber[number];
+      Sint32 color[3];
+      if (items->getItem(j)->findAndGetSint32(DCM_ROIDisplayColor, color[0], 0).good() &&
+          items->getItem(j)->findAndGetSint32(DCM_ROIDisplayColor, color[1], 1).good() &&
+          items->getItem(j)->findAndGetSint32(DCM_ROIDisplayColor, color[2], 2).good())
+      {
+        roi.red = color[0];
+        roi.green = color[1];
+        roi.blue = color[2];
+      }
+      rois.push_back(roi);
+
+      DcmSequenceOfItems* sequence = nullptr;
+      if (items->getItem(j)->findAndGetSequence(DCM_ContourSequence, sequence).bad() ||
+          sequence == nullptr)
+      {
+        continue;
+      }
+      allContours += sequence->card();
+      for (unsigned long i = 0; i < sequence->card(); i++)
+      {
+        DcmItem* contour = sequence->getItem(i);
+        OFString type;
+        OFString uid;
+        contour->findAndGetOFString(DCM_ContourGeometricType, type);
+        contour->findAndGetOFString(DCM_ReferencedSOPInstanceUID, uid, 0, true);
+        if (type == "CLOSED_PLANAR")
+        {
+          contours[uid.c_str()]++;
+        }
+      }
+    }
+  }
+
+  Json::Value WriteTags(DcmDataset& dataset, bool fullContourData)
+  {
+    KraleDevServer::TagJsonWriter writer;
+    if (fullContourData)
+    {
+      writer.IgnoreLength(DCM_ContourData); // as the loader asks: "?ignore-length=3006-0050"
+    }
+    Json::Value tags;
+    writer.Write(tags, dataset);
+    return tags;
+  }
+} // namespace
+
+// Every ROI with its name and colour, and every contour on the CT slice it references.
+TEST_P(RealDataGeometryTest, StructureSetContoursLieOnTheirCtSlices)
+{
+  std::vector<std::unique_ptr<DcmFileFormat>> cts;
+  std::unique_ptr<DcmFileFormat> rtstruct;
+  for (const fs::directory_entry& entry : fs::directory_iterator(GetTestDataFolder() / GetParam()))
+  {
+    std::unique_ptr<DcmFileFormat> file(new DcmFileFormat);
+    OFString modality;
+    if (file->loadFile(entry.path().string().c_str()).good() &&
+        file->getDataset()->findAndGetOFString(DCM_Modality, modality).good())
+    {
+      if (modality == "CT")
+      {
+        cts.push_back(std::move(file));
+      }
+      else if (modality == "RTSTRUCT")
+      {
+        rtstruct = std::move(file);
+      }
+    }
+  }
+  if (rtstruct == nullptr)
+  {
+    GTEST_SKIP() << "no structure set in " << GetParam();
+  }
+
+  std::vector<ExpectedRoi> expectedRois;
+  std::map<std::string, size_t> expectedContours;
+  size_t allContours = 0;
+  ReadStructureSet(expectedRois, expectedContours, allContours, *rtstruct->getDataset());
+  if (GetParam() == "thorax-clinical")
+  {
+    EXPECT_EQ(784u, allContours) << "the study as it was described";
+  }
+
+  std::string text;
+  Velkora::Toolbox::WriteFastJson(text, WriteTags(*rtstruct->getDataset(), true));
+  DicomStructureSet set{FullVelkoraDataset(text)};
+  ASSERT_EQ(expectedRois.size(), set.GetStructuresCount());
+  for (size_t j = 0; j < expectedRois.size(); j++)
+  {
+    EXPECT_EQ(expectedRois[j].name, set.GetStructureName(j));
+    uint8_t red = 0, green = 0, blue = 0;
+    set.GetStructureColor(red, green, blue, j);
+    EXPECT_EQ(expectedRois[j].red, red) << expectedRois[j].name;
+    EXPECT_EQ(expectedRois[j].green, green) << expectedRois[j].name;
+    EXPECT_EQ(expectedRois[j].blue, blue) << expectedRois[j].name;
+  }
+
+  // The CT instances the contours reference, as the loader adds them.
+  std::set<std::string> referenced;
+  set.ListReferencedInstances(referenced);
+  std::map<std::string, PlaneGeometry> planes;
+  for (const std::unique_ptr<DcmFileFormat>& ct : cts)
+  {
+    Velkora::DicomMap tags;
+    tags.ReadFromTagsJson(WriteTags(*ct->getDataset(), false), false, false);
+    std::string uid;
+    ASSERT_TRUE(tags.LookupString(uid, Velkora::DICOM_TAG_SOP_INSTANCE_UID, false));
+    if (referenced.count(uid) > 0)
+    {
+      set.AddReferencedSlice(tags);
+      planes[uid] = PlaneGeometry(tags);
+    }
+  }
+  EXPECT_EQ(referenced.size(), planes.size()) << "every referenced CT instance is in the study";
+
+  std::stringstream errors;
+  Velkora::Logging::SetErrorWarnInfoLoggingStreams(errors, errors, errors);
+  set.CheckReferencedSlices();
+  Velkora::Logging::SetErrorWarnInfoLoggingStreams(std::cerr, std::cerr, std::cerr);
+  EXPECT_EQ("", errors.str()) << "no contour without its slice";
+
+  // Cut by each referenced slice's plane, the structures give back the contours drawn on it.
+  size_t total = 0;
+  for (const auto& item : planes)
+  {
+    size_t chains = 0;
+    for (size_t j = 0; j < set.GetStructuresCount(); j++)
+    {
+      std::list<DicomStructureSet::Chain> cut;
+      ASSERT_TRUE(set.CutStructure(cut, j, item.second));
+      chains += cut.size();
+    }
+    EXPECT_EQ(expectedContours[item.first], chains) << item.first;
+    total += chains;
+  }
+  size_t expectedTotal = 0;
+  for (const auto& item : expectedContours)
+  {
+    expectedTotal += item.second;
+  }
+  EXPECT_EQ(expectedTotal, total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, RealDataGeometryTest, ::testing::ValuesIn(ListStudies()),

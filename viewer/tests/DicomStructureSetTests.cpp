@@ -114,6 +114,45 @@ TEST_F(DicomStructureSetTest, NamesInterpretationsAndColours)
             GetRaisedCode([&] { set->GetStructureName(5); }));
 }
 
+TEST_F(DicomStructureSetTest, SequencesOfOneLengthAreMatchedByPosition)
+{
+  // The ROI numbers say otherwise, but items of one length go by position.
+  Json::Value tags = StructureSet({{"Body", "", {}}, {"PTV", "", {}}});
+  tags["3006,0020"]["Value"][0]["3006,0022"]["Value"] = "2";
+  tags["3006,0020"]["Value"][1]["3006,0022"]["Value"] = "1";
+  tags["3006,0080"]["Value"][1]["3006,00a4"]["Value"] = "PTV";
+  const auto set = Load(tags);
+  EXPECT_EQ("Body", set->GetStructureName(0));
+  EXPECT_EQ("PTV", set->GetStructureName(1));
+  EXPECT_EQ("PTV", set->GetStructureInterpretation(1));
+}
+
+TEST_F(DicomStructureSetTest, AnRoiWithoutContoursLeftOutIsMatchedByNumber)
+{
+  // A point of interest first among the ROIs, absent from the ROI Contour Sequence.
+  Json::Value tags = StructureSet(
+      {{"POI", "", {}}, {"Sphere", "0\\255\\0", {Contour("1.2.3", AxialSquare(0, 0, 5, 0))}}});
+  tags["3006,0080"]["Value"][0]["3006,00a4"]["Value"] = "MARKER";
+  Json::Value& contours = tags["3006,0039"]["Value"];
+  contours[0] = contours[1];
+  contours.resize(1);
+
+  const auto set = Load(tags);
+  ASSERT_EQ(1u, set->GetStructuresCount());
+  EXPECT_EQ("Sphere", set->GetStructureName(0));
+  EXPECT_EQ("ORGAN", set->GetStructureInterpretation(0));
+  uint8_t r = 0, g = 0, b = 0;
+  set->GetStructureColor(r, g, b, 0);
+  EXPECT_EQ(255, g);
+
+  // A number that no ROI has: the contours stay, without a name.
+  contours[0]["3006,0084"]["Value"] = "7";
+  EXPECT_EQ("No name", Load(tags)->GetStructureName(0));
+  EXPECT_EQ("No interpretation", Load(tags)->GetStructureInterpretation(0));
+  contours[0].removeMember("3006,0084");
+  EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, GetRaisedCode([&] { Load(tags); }));
+}
+
 TEST_F(DicomStructureSetTest, MalformedStructureSetsAreRefused)
 {
   struct Case
@@ -123,7 +162,14 @@ TEST_F(DicomStructureSetTest, MalformedStructureSetsAreRefused)
     Velkora::ErrorCode expected;
   };
   const Case cases[] = {
-      {"sequences of different lengths", [](Json::Value& t) { t["3006,0020"]["Value"].resize(1); },
+      {"sequences of different lengths, no ROI numbers",
+       [](Json::Value& t)
+       {
+         t["3006,0020"]["Value"].resize(1);
+         t["3006,0039"]["Value"][0].removeMember("3006,0084");
+       },
+       Velkora::ErrorCode_BadFileFormat},
+      {"no RT ROI observations", [](Json::Value& t) { t.removeMember("3006,0080"); },
        Velkora::ErrorCode_BadFileFormat},
       {"no ROI contour sequence", [](Json::Value& t) { t.removeMember("3006,0039"); },
        Velkora::ErrorCode_BadFileFormat},

@@ -24,6 +24,7 @@ namespace VelkoraKrale
     using Velkora::DicomTag;
 
     const DicomTag STRUCTURE_SET_ROI_SEQUENCE(0x3006, 0x0020);
+    const DicomTag ROI_NUMBER(0x3006, 0x0022);
     const DicomTag ROI_NAME(0x3006, 0x0026);
     const DicomTag ROI_DISPLAY_COLOR(0x3006, 0x002a);
     const DicomTag ROI_CONTOUR_SEQUENCE(0x3006, 0x0039);
@@ -32,6 +33,7 @@ namespace VelkoraKrale
     const DicomTag CONTOUR_GEOMETRIC_TYPE(0x3006, 0x0042);
     const DicomTag NUMBER_OF_CONTOUR_POINTS(0x3006, 0x0046);
     const DicomTag RT_ROI_OBSERVATIONS_SEQUENCE(0x3006, 0x0080);
+    const DicomTag REFERENCED_ROI_NUMBER(0x3006, 0x0084);
     const DicomTag RT_ROI_INTERPRETED_TYPE(0x3006, 0x00a4);
 
     const size_t HistogramBins = 9;
@@ -77,6 +79,32 @@ namespace VelkoraKrale
         }
         position = separator + 1;
       }
+    }
+
+    // The items of `sequence` by the text of their ROI number `numberTag`, spaces stripped.
+    void IndexByNumber(std::map<std::string, size_t>& target, const IDicomDataset& tags,
+                       const DicomTag& sequence, size_t count, const DicomTag& numberTag)
+    {
+      for (size_t i = 0; i < count; i++)
+      {
+        std::string number;
+        if (tags.GetStringValue(number, DicomPath(sequence, i, numberTag)))
+        {
+          target.emplace(Velkora::Toolbox::StripSpaces(number), i);
+        }
+      }
+    }
+
+    bool FindItem(size_t& item, const std::map<std::string, size_t>& items,
+                  const std::string& number)
+    {
+      const auto found = items.find(number);
+      if (found == items.end())
+      {
+        return false;
+      }
+      item = found->second;
+      return true;
     }
 
     uint8_t ToColorComponent(double value)
@@ -159,10 +187,23 @@ namespace VelkoraKrale
     size_t rois = 0;
     if (!tags.GetSequenceSize(observations, DicomPath(RT_ROI_OBSERVATIONS_SEQUENCE)) ||
         !tags.GetSequenceSize(contours, DicomPath(ROI_CONTOUR_SEQUENCE)) ||
-        !tags.GetSequenceSize(rois, DicomPath(STRUCTURE_SET_ROI_SEQUENCE)) ||
-        observations != contours || contours != rois)
+        !tags.GetSequenceSize(rois, DicomPath(STRUCTURE_SET_ROI_SEQUENCE)))
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_BadFileFormat);
+    }
+
+    // The three sequences are matched by position, not by ROI number, when they are of one
+    // length. An ROI without contours (a point of interest) may be left out of the ROI
+    // Contour Sequence: then only the ROI numbers can tell which name and interpretation go
+    // with which contours.
+    const bool byPosition = (observations == contours && contours == rois);
+    std::map<std::string, size_t> roiItems;
+    std::map<std::string, size_t> observationItems;
+    if (!byPosition)
+    {
+      IndexByNumber(roiItems, tags, STRUCTURE_SET_ROI_SEQUENCE, rois, ROI_NUMBER);
+      IndexByNumber(observationItems, tags, RT_ROI_OBSERVATIONS_SEQUENCE, observations,
+                    REFERENCED_ROI_NUMBER);
     }
 
     structures_.resize(contours);
@@ -170,13 +211,33 @@ namespace VelkoraKrale
     for (size_t j = 0; j < contours; j++)
     {
       RoiStructure& structure = structures_[j];
-      // The three sequences are matched by position, not by ROI number.
-      if (!tags.GetStringValue(structure.interpretation,
-                               DicomPath(RT_ROI_OBSERVATIONS_SEQUENCE, j, RT_ROI_INTERPRETED_TYPE)))
+      size_t roiItem = j;
+      size_t observationItem = j;
+      bool hasRoiItem = true;
+      bool hasObservationItem = true;
+      if (!byPosition)
+      {
+        std::string number;
+        if (!tags.GetStringValue(number, DicomPath(ROI_CONTOUR_SEQUENCE, j, REFERENCED_ROI_NUMBER)))
+        {
+          throw Velkora::VelkoraException(Velkora::ErrorCode_BadFileFormat,
+                                          "An ROI contour without its referenced ROI number",
+                                          false);
+        }
+        number = Velkora::Toolbox::StripSpaces(number);
+        hasRoiItem = FindItem(roiItem, roiItems, number);
+        hasObservationItem = FindItem(observationItem, observationItems, number);
+      }
+
+      if (!hasObservationItem ||
+          !tags.GetStringValue(
+              structure.interpretation,
+              DicomPath(RT_ROI_OBSERVATIONS_SEQUENCE, observationItem, RT_ROI_INTERPRETED_TYPE)))
       {
         structure.interpretation = "No interpretation";
       }
-      if (!tags.GetStringValue(structure.name, DicomPath(STRUCTURE_SET_ROI_SEQUENCE, j, ROI_NAME)))
+      if (!hasRoiItem || !tags.GetStringValue(structure.name, DicomPath(STRUCTURE_SET_ROI_SEQUENCE,
+                                                                        roiItem, ROI_NAME)))
       {
         structure.name = "No name";
       }

@@ -55,10 +55,11 @@ namespace VelkoraKrale
     void AttachPolygons(const std::string& sopInstanceUid, const ReferencedSlice& slice);
 
   public:
-    // ErrorCode_BadFileFormat for a malformed structure set (sequences of different lengths,
-    // two structures of one name, a point count that is not a number, contour data not of
-    // three coordinates per point), ErrorCode_NotImplemented for a contour that does not
-    // reference exactly one image.
+    // One structure per item of the ROI Contour Sequence. ErrorCode_BadFileFormat for a
+    // malformed structure set (one of the three ROI sequences missing, sequences of different
+    // lengths without the ROI numbers that match them, two structures of one name, a point
+    // count that is not a number, contour data not of three coordinates per point),
+    // ErrorCode_NotImplemented for a contour that does not reference exactly one image.
     explicit DicomStructureSet(const IDicomDataset& tags);
 
     size_t GetStructuresCount() const { return structures_.size(); }

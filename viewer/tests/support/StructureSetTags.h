@@ -69,19 +69,23 @@ namespace VelkoraKrale
       std::vector<Json::Value> contours;
     };
 
-    // The three sequences of a structure set, one item per ROI in each.
+    // The three sequences of a structure set, one item per ROI in each, ROI numbers from 1.
     inline Json::Value StructureSet(const std::vector<Roi>& rois)
     {
       std::vector<Json::Value> observations;
       std::vector<Json::Value> contours;
       std::vector<Json::Value> names;
-      for (const Roi& roi : rois)
+      for (size_t i = 0; i < rois.size(); i++)
       {
+        const Roi& roi = rois[i];
+        const std::string number = std::to_string(i + 1);
         Json::Value observation(Json::objectValue);
+        observation["3006,0084"] = TextTag(number);
         observation["3006,00a4"] = TextTag("ORGAN");
         observations.push_back(observation);
 
         Json::Value contour(Json::objectValue);
+        contour["3006,0084"] = TextTag(number);
         if (!roi.color.empty())
         {
           contour["3006,002a"] = TextTag(roi.color);
@@ -90,6 +94,7 @@ namespace VelkoraKrale
         contours.push_back(contour);
 
         Json::Value name(Json::objectValue);
+        name["3006,0022"] = TextTag(number);
         name["3006,0026"] = TextTag(roi.name);
         names.push_back(name);
       }
