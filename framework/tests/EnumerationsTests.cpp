@@ -53,7 +53,9 @@ namespace
 // ---------------------------------------------------------------------------------------------
 // Error codes
 
-TEST(ErrorCodeTest, NeighbouringCodesHaveTheirOwnTextAndStatus)
+// Every code with the text and the HTTP status that peers and users read: the numbering is the
+// host interface's, the texts appear in logs and REST answers.
+TEST(ErrorCodeTest, EveryCodeHasItsDocumentedTextAndStatus)
 {
   struct Case
   {
@@ -65,19 +67,54 @@ TEST(ErrorCodeTest, NeighbouringCodesHaveTheirOwnTextAndStatus)
   const Case cases[] = {
       {-1, "Internal error", HttpStatus_500_InternalServerError},
       {0, "Success", HttpStatus_200_Ok},
+      {1, "Error encountered within the plugin engine", HttpStatus_500_InternalServerError},
+      {2, "Not implemented yet", HttpStatus_500_InternalServerError},
       {3, "Parameter out of range", HttpStatus_400_BadRequest},
+      {4, "The server hosting Velkora is running out of memory",
+       HttpStatus_500_InternalServerError},
+      {5, "Bad type for a parameter", HttpStatus_400_BadRequest},
+      {6, "Bad sequence of calls", HttpStatus_500_InternalServerError},
       {7, "Accessing an inexistent item", HttpStatus_404_NotFound},
       {8, "Bad request", HttpStatus_400_BadRequest},
       {9, "Error in the network protocol", HttpStatus_500_InternalServerError},
       {10, "Error while calling a system command", HttpStatus_500_InternalServerError},
+      {11, "Error with the database engine", HttpStatus_500_InternalServerError},
+      {12, "Badly formatted URI", HttpStatus_400_BadRequest},
+      {13, "Inexistent file", HttpStatus_404_NotFound},
+      {14, "Cannot write to file", HttpStatus_500_InternalServerError},
       {15, "Bad file format", HttpStatus_400_BadRequest},
       {16, "Timeout", HttpStatus_500_InternalServerError},
       {17, "Unknown resource", HttpStatus_404_NotFound},
+      {18, "Incompatible version of the database", HttpStatus_500_InternalServerError},
+      {19, "The file storage is full", HttpStatus_500_InternalServerError},
+      {20, "Corrupted file (e.g. inconsistent MD5 hash)", HttpStatus_500_InternalServerError},
+      {21, "Inexistent tag", HttpStatus_404_NotFound},
+      {22, "Cannot modify a read-only data structure", HttpStatus_500_InternalServerError},
+      {23, "Incompatible format of the images", HttpStatus_500_InternalServerError},
+      {24, "Incompatible size of the images", HttpStatus_500_InternalServerError},
+      {25, "Error while using a shared library (plugin)", HttpStatus_500_InternalServerError},
+      {26, "Plugin invoking an unknown service", HttpStatus_500_InternalServerError},
+      {27, "Unknown DICOM tag", HttpStatus_500_InternalServerError},
+      {28, "Cannot parse a JSON document", HttpStatus_400_BadRequest},
       {29, "Bad credentials were provided to an HTTP request", HttpStatus_401_Unauthorized},
+      {30, "Badly formatted font file", HttpStatus_500_InternalServerError},
+      {31,
+       "The plugin implementing a custom database back-end does not fulfill the proper interface",
+       HttpStatus_500_InternalServerError},
+      {32, "Error in the plugin implementing a custom storage area",
+       HttpStatus_500_InternalServerError},
+      {33, "The request is empty", HttpStatus_500_InternalServerError},
       {34, "Cannot send a response which is acceptable according to the Accept HTTP header",
        HttpStatus_406_NotAcceptable},
+      {35, "Cannot handle a NULL pointer", HttpStatus_500_InternalServerError},
       {36, "The database is currently not available (probably a transient situation)",
        HttpStatus_503_ServiceUnavailable},
+      {37, "This job was canceled", HttpStatus_500_InternalServerError},
+      {38, "Geometry error encountered in Krale", HttpStatus_500_InternalServerError},
+      {39, "Cannot initialize SSL encryption, check out your certificates",
+       HttpStatus_500_InternalServerError},
+      {40, "Calling a function that has been removed from the Velkora Framework",
+       HttpStatus_500_InternalServerError},
       {41, "Incorrect range request", HttpStatus_416_RequestedRangeNotSatisfiable},
       {42,
        "Database could not serialize access due to concurrent update, the transaction should be "
@@ -86,22 +123,101 @@ TEST(ErrorCodeTest, NeighbouringCodesHaveTheirOwnTextAndStatus)
       {43,
        "A bad revision number was provided, which might indicate conflict between multiple writers",
        HttpStatus_409_Conflict},
+      {44, "A main DICOM Tag has been defined multiple times for the same resource level",
+       HttpStatus_500_InternalServerError},
       {45, "Access to a resource is forbidden", HttpStatus_403_Forbidden},
       {1000, "SQLite: The database is not opened", HttpStatus_500_InternalServerError},
+      {1001, "SQLite: Connection is already open", HttpStatus_500_InternalServerError},
+      {1002, "SQLite: Unable to open the database", HttpStatus_500_InternalServerError},
+      {1003, "SQLite: This cached statement is already being referred to",
+       HttpStatus_500_InternalServerError},
+      {1004, "SQLite: Cannot execute a command", HttpStatus_500_InternalServerError},
+      {1005, "SQLite: Rolling back a nonexistent transaction (have you called Begin()?)",
+       HttpStatus_500_InternalServerError},
+      {1006, "SQLite: Committing a nonexistent transaction", HttpStatus_500_InternalServerError},
+      {1007, "SQLite: Unable to register a function", HttpStatus_500_InternalServerError},
+      {1008, "SQLite: Unable to flush the database", HttpStatus_500_InternalServerError},
+      {1009, "SQLite: Cannot run a cached statement", HttpStatus_500_InternalServerError},
+      {1010, "SQLite: Cannot step over a cached statement", HttpStatus_500_InternalServerError},
       {1011, "SQLite: Bing a value while out of range (serious error)",
        HttpStatus_500_InternalServerError},
+      {1012, "SQLite: Cannot prepare a cached statement", HttpStatus_500_InternalServerError},
+      {1013, "SQLite: Beginning the same transaction twice", HttpStatus_500_InternalServerError},
+      {1014, "SQLite: Failure when committing the transaction", HttpStatus_500_InternalServerError},
       {1015, "SQLite: Cannot start a transaction", HttpStatus_500_InternalServerError},
       {2000, "The directory to be created is already occupied by a regular file",
+       HttpStatus_500_InternalServerError},
+      {2001, "Unable to create a subdirectory or a file in the file storage",
+       HttpStatus_500_InternalServerError},
+      {2002, "The specified path does not point to a directory",
+       HttpStatus_500_InternalServerError},
+      {2003, "The TCP port of the HTTP server is privileged or already in use",
+       HttpStatus_500_InternalServerError},
+      {2004, "The TCP port of the DICOM server is privileged or already in use",
+       HttpStatus_500_InternalServerError},
+      {2005, "This HTTP status is not allowed in a REST API", HttpStatus_500_InternalServerError},
+      {2006, "The specified path does not point to a regular file",
+       HttpStatus_500_InternalServerError},
+      {2007, "Unable to get the path to the executable", HttpStatus_500_InternalServerError},
+      {2008, "Cannot create a directory", HttpStatus_500_InternalServerError},
+      {2009, "An application entity title (AET) cannot be empty or be longer than 16 characters",
+       HttpStatus_500_InternalServerError},
+      {2010, "No request handler factory for DICOM C-FIND SCP", HttpStatus_500_InternalServerError},
+      {2011, "No request handler factory for DICOM C-MOVE SCP", HttpStatus_500_InternalServerError},
+      {2012, "No request handler factory for DICOM C-STORE SCP",
+       HttpStatus_500_InternalServerError},
+      {2013, "No application entity filter", HttpStatus_500_InternalServerError},
+      {2014, "DicomUserConnection: Unable to find the SOP class and instance",
+       HttpStatus_500_InternalServerError},
+      {2015, "DicomUserConnection: No acceptable presentation context for modality",
+       HttpStatus_500_InternalServerError},
+      {2016, "DicomUserConnection: The C-FIND command is not supported by the remote SCP",
+       HttpStatus_500_InternalServerError},
+      {2017, "DicomUserConnection: The C-MOVE command is not supported by the remote SCP",
        HttpStatus_500_InternalServerError},
       {2018, "Cannot store an instance", HttpStatus_500_InternalServerError},
       {2019, "Only string values are supported when creating DICOM instances",
        HttpStatus_400_BadRequest},
+      {2020, "Trying to override a value inherited from a parent module",
+       HttpStatus_400_BadRequest},
       {2021, "Use \"Content\" to inject an image into a new DICOM instance",
+       HttpStatus_400_BadRequest},
+      {2022, "No payload is present for one instance in the series", HttpStatus_400_BadRequest},
+      {2023, "The payload of the DICOM instance must be specified according to Data URI scheme",
+       HttpStatus_400_BadRequest},
+      {2024, "Trying to attach a new DICOM instance to an inexistent resource",
        HttpStatus_400_BadRequest},
       {2025,
        "Trying to attach a new DICOM instance to an instance (must be a series, study or patient)",
        HttpStatus_400_BadRequest},
       {2026, "Unable to get the encoding of the parent resource",
+       HttpStatus_500_InternalServerError},
+      {2027, "Unknown modality", HttpStatus_500_InternalServerError},
+      {2028, "Bad ordering of filters in a job", HttpStatus_500_InternalServerError},
+      {2029, "Cannot convert the given JSON object to a Lua table",
+       HttpStatus_500_InternalServerError},
+      {2030, "Cannot create the Lua context", HttpStatus_500_InternalServerError},
+      {2031, "Cannot execute a Lua command", HttpStatus_500_InternalServerError},
+      {2032, "Arguments cannot be pushed after the Lua function is executed",
+       HttpStatus_500_InternalServerError},
+      {2033, "The Lua function does not give the expected number of outputs",
+       HttpStatus_500_InternalServerError},
+      {2034, "The Lua function is not a predicate (only true/false outputs allowed)",
+       HttpStatus_500_InternalServerError},
+      {2035, "The Lua function does not return a string", HttpStatus_500_InternalServerError},
+      {2036, "Another plugin has already registered a custom storage area",
+       HttpStatus_500_InternalServerError},
+      {2037, "Another plugin has already registered a custom database back-end",
+       HttpStatus_500_InternalServerError},
+      {2038, "Plugin trying to call the database during its initialization",
+       HttpStatus_500_InternalServerError},
+      {2039, "Velkora has been built without SSL support", HttpStatus_500_InternalServerError},
+      {2040, "Unable to order the slices of the series", HttpStatus_500_InternalServerError},
+      {2041, "No request handler factory for DICOM C-Find Modality SCP",
+       HttpStatus_500_InternalServerError},
+      {2042, "Cannot override the value of a tag that already exists",
+       HttpStatus_500_InternalServerError},
+      {2043, "No request handler factory for DICOM N-ACTION SCP (storage commitment)",
        HttpStatus_500_InternalServerError},
       {2044, "No request handler factory for DICOM C-GET SCP", HttpStatus_500_InternalServerError},
       {3000, "Unsupported media type", HttpStatus_415_UnsupportedMediaType},
@@ -112,47 +228,6 @@ TEST(ErrorCodeTest, NeighbouringCodesHaveTheirOwnTextAndStatus)
     const ErrorCode code = static_cast<ErrorCode>(c.code);
     EXPECT_STREQ(c.text, EnumerationToString(code)) << "code " << c.code;
     EXPECT_EQ(c.status, ConvertErrorCodeToHttpStatus(code)) << "code " << c.code;
-  }
-}
-
-TEST(ErrorCodeTest, EveryNamedCodeHasAText)
-{
-  std::vector<int32_t> codes;
-  for (int32_t code = -1; code <= 45; code++)
-  {
-    codes.push_back(code);
-  }
-  for (int32_t code = 1000; code <= 1015; code++)
-  {
-    codes.push_back(code);
-  }
-  for (int32_t code = 2000; code <= 2044; code++)
-  {
-    codes.push_back(code);
-  }
-  codes.push_back(3000);
-
-  std::set<std::string> texts;
-  for (int32_t code : codes)
-  {
-    const std::string text = EnumerationToString(static_cast<ErrorCode>(code));
-    EXPECT_NE("Unknown error code", text) << "code " << code;
-    EXPECT_NE("Error encountered within some plugin", text) << "code " << code;
-    texts.insert(text);
-  }
-
-  // A copy-and-paste slip in the table would give two codes the same text.
-  EXPECT_EQ(codes.size(), texts.size());
-}
-
-TEST(ErrorCodeTest, ServerCodesAre400OnlyFrom2019To2025)
-{
-  for (int32_t code = 2000; code <= 2044; code++)
-  {
-    const HttpStatus expected = (code >= 2019 && code <= 2025) ? HttpStatus_400_BadRequest
-                                                               : HttpStatus_500_InternalServerError;
-    EXPECT_EQ(expected, ConvertErrorCodeToHttpStatus(static_cast<ErrorCode>(code)))
-        << "code " << code;
   }
 }
 
@@ -193,60 +268,60 @@ TEST(ErrorCodeTest, CodesOutsideTheTablesAreUnknownOrBelongToPlugins)
 // ---------------------------------------------------------------------------------------------
 // Texts in both directions
 
-TEST(EnumerationsTest, TextsOfTheBothWaysEnumerationsParseBack)
+namespace
 {
-  for (int32_t v = 0; v <= 5; v++)
+  // Each value of `table` has its text, and the text parses back to it.
+  template <typename Enum>
+  void ExpectBothWays(Enum (*parse)(const std::string&),
+                      const std::vector<std::pair<int32_t, const char*>>& table)
   {
-    const JobState value = static_cast<JobState>(v);
-    EXPECT_EQ(value, StringToJobState(EnumerationToString(value)));
-
-    const RequestOrigin origin = static_cast<RequestOrigin>(v);
-    EXPECT_EQ(origin, StringToRequestOrigin(EnumerationToString(origin)));
+    for (const auto& entry : table)
+    {
+      const Enum value = static_cast<Enum>(entry.first);
+      EXPECT_STREQ(entry.second, EnumerationToString(value)) << entry.first;
+      EXPECT_EQ(value, parse(entry.second)) << entry.second;
+    }
   }
+} // namespace
 
-  for (int32_t v = 0; v <= 12; v++)
-  {
-    const PhotometricInterpretation value = static_cast<PhotometricInterpretation>(v);
-    EXPECT_EQ(value, StringToPhotometricInterpretation(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 0; v <= 4; v++)
-  {
-    const ModalityManufacturer value = static_cast<ModalityManufacturer>(v);
-    EXPECT_EQ(value, StringToModalityManufacturer(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 0; v <= 3; v++)
-  {
-    const DicomVersion value = static_cast<DicomVersion>(v);
-    EXPECT_EQ(value, StringToDicomVersion(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 0; v <= 2; v++)
-  {
-    const DicomToJsonFormat value = static_cast<DicomToJsonFormat>(v);
-    EXPECT_EQ(value, StringToDicomToJsonFormat(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 1; v <= 4; v++)
-  {
-    const ResourceType value = static_cast<ResourceType>(v);
-    EXPECT_EQ(value, StringToResourceType(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 0; v <= 17; v++)
-  {
-    const Encoding value = static_cast<Encoding>(v);
-    EXPECT_EQ(value, StringToEncoding(EnumerationToString(value)));
-  }
-
-  for (int32_t v = 1; v <= 31; v++)
-  {
-    const ValueRepresentation value = static_cast<ValueRepresentation>(v);
-    EXPECT_EQ(value, StringToValueRepresentation(EnumerationToString(value), true));
-  }
-
-  EXPECT_EQ(ImageFormat_Png, StringToImageFormat(EnumerationToString(ImageFormat_Png)));
+// The texts that the REST answers, the job records and the configuration carry.
+TEST(EnumerationsTest, BothWaysEnumerationsHaveTheirDocumentedTexts)
+{
+  ExpectBothWays(&StringToJobState, {{0, "Pending"},
+                                     {1, "Running"},
+                                     {2, "Success"},
+                                     {3, "Failure"},
+                                     {4, "Paused"},
+                                     {5, "Retry"}});
+  ExpectBothWays(&StringToRequestOrigin, {{0, "Unknown"},
+                                          {1, "DicomProtocol"},
+                                          {2, "RestApi"},
+                                          {3, "Plugins"},
+                                          {4, "Lua"},
+                                          {5, "WebDav"}});
+  ExpectBothWays(&StringToPhotometricInterpretation, {{0, "ARGB"},
+                                                      {1, "CMYK"},
+                                                      {2, "HSV"},
+                                                      {3, "MONOCHROME1"},
+                                                      {4, "MONOCHROME2"},
+                                                      {5, "PALETTE COLOR"},
+                                                      {6, "RGB"},
+                                                      {7, "YBR_FULL"},
+                                                      {8, "YBR_FULL_422"},
+                                                      {9, "YBR_PARTIAL_420"},
+                                                      {10, "YBR_PARTIAL_422"},
+                                                      {11, "YBR_ICT"},
+                                                      {12, "YBR_RCT"}});
+  ExpectBothWays(&StringToModalityManufacturer, {{0, "Generic"},
+                                                 {1, "GenericNoWildcardInDates"},
+                                                 {2, "GenericNoUniversalWildcard"},
+                                                 {3, "Vitrea"},
+                                                 {4, "GE"}});
+  ExpectBothWays(&StringToDicomVersion, {{0, "2008"}, {1, "2017c"}, {2, "2021b"}, {3, "2023b"}});
+  ExpectBothWays(&StringToDicomToJsonFormat, {{0, "Full"}, {1, "Short"}, {2, "Simplify"}});
+  ExpectBothWays(&StringToResourceType,
+                 {{1, "Patient"}, {2, "Study"}, {3, "Series"}, {4, "Instance"}});
+  ExpectBothWays(&StringToImageFormat, {{1, "Png"}});
 }
 
 TEST(EnumerationsTest, TextsOfSmallEnumerations)
@@ -597,26 +672,65 @@ TEST(HttpStatusTest, EveryStatusOfAnErrorCodeHasAText)
 // ---------------------------------------------------------------------------------------------
 // MIME types
 
-TEST(MimeTypeTest, EveryTextButTheMetricsFormatIsLookedUp)
+// The texts that go out in Content-Type headers, and back from Accept headers.
+TEST(MimeTypeTest, EveryValueHasItsDocumentedText)
 {
-  for (int32_t v = 0; v <= 28; v++)
+  struct Case
   {
-    const MimeType value = static_cast<MimeType>(v);
-    const std::string text = EnumerationToString(value);
+    int32_t value;
+    const char* text;
+  };
+
+  const Case cases[] = {
+      {0, "application/octet-stream"},
+      {1, "text/css"},
+      {2, "application/dicom"},
+      {3, "image/gif"},
+      {4, "application/gzip"},
+      {5, "text/html"},
+      {6, "application/javascript"},
+      {7, "image/jpeg"},
+      {8, "image/jp2"},
+      {9, "application/json"},
+      {10, "application/x-nacl"},
+      {11, "application/x-pnacl"},
+      {12, "image/x-portable-arbitrarymap"},
+      {13, "application/pdf"},
+      {14, "text/plain"},
+      {15, "image/png"},
+      {16, "image/svg+xml"},
+      {17, "application/wasm"},
+      {18, "application/xml"},
+      {19, "application/x-font-woff"},
+      {20, "font/woff2"},
+      {21, "application/zip"},
+      {22, "text/plain; version=0.0.4"},
+      {23, "application/dicom+json"},
+      {24, "application/dicom+xml"},
+      {25, "image/x-icon"},
+      {26, "model/mtl"},
+      {27, "model/obj"},
+      {28, "model/stl"},
+  };
+
+  for (const Case& c : cases)
+  {
+    const MimeType value = static_cast<MimeType>(c.value);
+    EXPECT_STREQ(c.text, EnumerationToString(value)) << c.value;
 
     MimeType found = MimeType_Stl;
     if (value == MimeType_PrometheusText)
     {
-      EXPECT_EQ("text/plain; version=0.0.4", text);
-      EXPECT_FALSE(LookupMimeType(found, text));
+      // The metrics exposition format is written, never parsed back.
+      EXPECT_FALSE(LookupMimeType(found, c.text));
       EXPECT_EQ(MimeType_Stl, found);
-      EXPECT_THROW(StringToMimeType(text), VelkoraException);
+      EXPECT_EQ(ErrorCode_ParameterOutOfRange, GetRaisedCode([&] { StringToMimeType(c.text); }));
     }
     else
     {
-      EXPECT_TRUE(LookupMimeType(found, text)) << text;
-      EXPECT_EQ(value, found) << text;
-      EXPECT_EQ(value, StringToMimeType(text)) << text;
+      EXPECT_TRUE(LookupMimeType(found, c.text)) << c.text;
+      EXPECT_EQ(value, found) << c.text;
+      EXPECT_EQ(value, StringToMimeType(c.text)) << c.text;
     }
   }
 }
@@ -808,58 +922,64 @@ TEST(ResourceTypeTest, TextsInEveryForm)
 // ---------------------------------------------------------------------------------------------
 // Transfer syntaxes
 
-TEST(TransferSyntaxTest, AllSyntaxesHaveDistinctUidsThatLookBack)
+// The UIDs that DICOM files and peers carry, and which of them DICOM has retired.
+TEST(TransferSyntaxTest, EverySyntaxHasItsUid)
 {
-  std::set<DicomTransferSyntax> syntaxes;
-  syntaxes.insert(static_cast<DicomTransferSyntax>(1000)); // must be cleared away
-  GetAllDicomTransferSyntaxes(syntaxes);
-
-  ASSERT_EQ(42u, syntaxes.size());
-  EXPECT_EQ(0u, syntaxes.count(static_cast<DicomTransferSyntax>(1000)));
-
-  std::set<std::string> uids;
-  for (DicomTransferSyntax syntax : syntaxes)
+  struct Case
   {
-    const std::string uid = GetTransferSyntaxUid(syntax);
-    uids.insert(uid);
+    int32_t value;
+    const char* uid;
+    bool retired;
+  };
 
-    DicomTransferSyntax found = DicomTransferSyntax_XML;
-    EXPECT_TRUE(LookupTransferSyntax(found, uid)) << uid;
-    EXPECT_EQ(syntax, found) << uid;
+  const Case cases[] = {
+      {0, "1.2.840.10008.1.2", false},        {1, "1.2.840.10008.1.2.1", false},
+      {2, "1.2.840.10008.1.2.1.99", false},   {3, "1.2.840.10008.1.2.2", false},
+      {4, "1.2.840.10008.1.2.4.50", false},   {5, "1.2.840.10008.1.2.4.51", false},
+      {6, "1.2.840.10008.1.2.4.52", true},    {7, "1.2.840.10008.1.2.4.53", true},
+      {8, "1.2.840.10008.1.2.4.54", true},    {9, "1.2.840.10008.1.2.4.55", true},
+      {10, "1.2.840.10008.1.2.4.56", true},   {11, "1.2.840.10008.1.2.4.57", false},
+      {12, "1.2.840.10008.1.2.4.58", true},   {13, "1.2.840.10008.1.2.4.59", true},
+      {14, "1.2.840.10008.1.2.4.60", true},   {15, "1.2.840.10008.1.2.4.61", true},
+      {16, "1.2.840.10008.1.2.4.62", true},   {17, "1.2.840.10008.1.2.4.63", true},
+      {18, "1.2.840.10008.1.2.4.64", true},   {19, "1.2.840.10008.1.2.4.65", true},
+      {20, "1.2.840.10008.1.2.4.66", true},   {21, "1.2.840.10008.1.2.4.70", false},
+      {22, "1.2.840.10008.1.2.4.80", false},  {23, "1.2.840.10008.1.2.4.81", false},
+      {24, "1.2.840.10008.1.2.4.90", false},  {25, "1.2.840.10008.1.2.4.91", false},
+      {26, "1.2.840.10008.1.2.4.92", false},  {27, "1.2.840.10008.1.2.4.93", false},
+      {28, "1.2.840.10008.1.2.4.94", false},  {29, "1.2.840.10008.1.2.4.95", false},
+      {30, "1.2.840.10008.1.2.4.100", false}, {31, "1.2.840.10008.1.2.4.101", false},
+      {32, "1.2.840.10008.1.2.4.102", false}, {33, "1.2.840.10008.1.2.4.103", false},
+      {34, "1.2.840.10008.1.2.4.104", false}, {35, "1.2.840.10008.1.2.4.105", false},
+      {36, "1.2.840.10008.1.2.4.106", false}, {37, "1.2.840.10008.1.2.4.107", false},
+      {38, "1.2.840.10008.1.2.4.108", false}, {39, "1.2.840.10008.1.2.5", false},
+      {40, "1.2.840.10008.1.2.6.1", true},    {41, "1.2.840.10008.1.2.6.2", true},
+  };
+
+  std::set<DicomTransferSyntax> all;
+  all.insert(static_cast<DicomTransferSyntax>(1000)); // must be cleared away
+  GetAllDicomTransferSyntaxes(all);
+  EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), all.size());
+
+  for (const Case& c : cases)
+  {
+    const DicomTransferSyntax syntax = static_cast<DicomTransferSyntax>(c.value);
+    EXPECT_EQ(1u, all.count(syntax)) << c.value;
+    EXPECT_STREQ(c.uid, GetTransferSyntaxUid(syntax)) << c.value;
+    EXPECT_EQ(c.retired, IsRetiredTransferSyntax(syntax)) << c.uid;
+
+    DicomTransferSyntax found = static_cast<DicomTransferSyntax>(1000);
+    EXPECT_TRUE(LookupTransferSyntax(found, c.uid)) << c.uid;
+    EXPECT_EQ(syntax, found) << c.uid;
   }
-  EXPECT_EQ(42u, uids.size());
 }
 
-TEST(TransferSyntaxTest, UidsOfWellKnownSyntaxes)
+TEST(TransferSyntaxTest, ValuesOutsideTheTableAreRefused)
 {
-  EXPECT_STREQ("1.2.840.10008.1.2", GetTransferSyntaxUid(DicomTransferSyntax_LittleEndianImplicit));
-  EXPECT_STREQ("1.2.840.10008.1.2.1",
-               GetTransferSyntaxUid(DicomTransferSyntax_LittleEndianExplicit));
-  EXPECT_STREQ("1.2.840.10008.1.2.1.99",
-               GetTransferSyntaxUid(DicomTransferSyntax_DeflatedLittleEndianExplicit));
-  EXPECT_STREQ("1.2.840.10008.1.2.4.50", GetTransferSyntaxUid(DicomTransferSyntax_JPEGProcess1));
-  EXPECT_STREQ("1.2.840.10008.1.2.4.70",
-               GetTransferSyntaxUid(DicomTransferSyntax_JPEGProcess14SV1));
-  EXPECT_STREQ("1.2.840.10008.1.2.4.90",
-               GetTransferSyntaxUid(DicomTransferSyntax_JPEG2000LosslessOnly));
-  EXPECT_STREQ("1.2.840.10008.1.2.4.108",
-               GetTransferSyntaxUid(DicomTransferSyntax_HEVCMain10ProfileLevel5_1));
-  EXPECT_STREQ("1.2.840.10008.1.2.5", GetTransferSyntaxUid(DicomTransferSyntax_RLELossless));
-  EXPECT_STREQ("1.2.840.10008.1.2.6.2", GetTransferSyntaxUid(DicomTransferSyntax_XML));
-}
-
-TEST(TransferSyntaxTest, RetiredSyntaxes)
-{
-  const std::set<int32_t> retired = {6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 40, 41};
-
-  for (int32_t v = 0; v < 42; v++)
-  {
-    EXPECT_EQ(retired.count(v) == 1, IsRetiredTransferSyntax(static_cast<DicomTransferSyntax>(v)))
-        << v;
-  }
-
-  EXPECT_THROW(IsRetiredTransferSyntax(static_cast<DicomTransferSyntax>(42)), VelkoraException);
-  EXPECT_THROW(GetTransferSyntaxUid(static_cast<DicomTransferSyntax>(-1)), VelkoraException);
+  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([] { IsRetiredTransferSyntax(static_cast<DicomTransferSyntax>(42)); }));
+  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([] { GetTransferSyntaxUid(static_cast<DicomTransferSyntax>(-1)); }));
 }
 
 TEST(TransferSyntaxTest, LookupIsExact)
@@ -882,20 +1002,44 @@ TEST(TransferSyntaxTest, LookupIsExact)
 // ---------------------------------------------------------------------------------------------
 // Value representations and content types
 
-TEST(ValueRepresentationTest, BinaryValueRepresentations)
+// The two-letter texts of DICOM's value representations, and which of them are binary.
+TEST(ValueRepresentationTest, EveryValueHasItsTextAndKind)
 {
-  const std::set<std::string> binary = {"AT", "FL", "FD", "OB", "OD", "OF", "OL",
-                                        "OW", "SL", "SQ", "SS", "UL", "UN", "US"};
-
-  for (int32_t v = 1; v <= 31; v++)
+  struct Case
   {
-    const ValueRepresentation vr = static_cast<ValueRepresentation>(v);
-    const std::string text = EnumerationToString(vr);
-    EXPECT_EQ(2u, text.size());
-    EXPECT_EQ(binary.count(text) == 1, IsBinaryValueRepresentation(vr)) << text;
+    int32_t value;
+    const char* text;
+    bool binary;
+  };
+
+  const Case cases[] = {
+      {1, "AE", false},  {2, "AS", false},  {3, "AT", true},   {4, "CS", false},
+      {5, "DA", false},  {6, "DS", false},  {7, "DT", false},  {8, "FL", true},
+      {9, "FD", true},   {10, "IS", false}, {11, "LO", false}, {12, "LT", false},
+      {13, "OB", true},  {14, "OD", true},  {15, "OF", true},  {16, "OL", true},
+      {17, "OW", true},  {18, "PN", false}, {19, "SH", false}, {20, "SL", true},
+      {21, "SQ", true},  {22, "SS", true},  {23, "ST", false}, {24, "TM", false},
+      {25, "UC", false}, {26, "UI", false}, {27, "UL", true},  {28, "UN", true},
+      {29, "UR", false}, {30, "US", true},  {31, "UT", false}, {32, "Not supported", false},
+  };
+
+  for (const Case& c : cases)
+  {
+    const ValueRepresentation vr = static_cast<ValueRepresentation>(c.value);
+    EXPECT_STREQ(c.text, EnumerationToString(vr)) << c.value;
+    if (vr == ValueRepresentation_NotSupported)
+    {
+      EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+                GetRaisedCode([&] { IsBinaryValueRepresentation(vr); }));
+    }
+    else
+    {
+      EXPECT_EQ(vr, StringToValueRepresentation(c.text, true)) << c.text;
+      EXPECT_EQ(c.binary, IsBinaryValueRepresentation(vr)) << c.text;
+    }
   }
 
-  for (int32_t v : {0, 32, 33, -1})
+  for (int32_t v : {0, 33, -1})
   {
     EXPECT_EQ(
         ErrorCode_ParameterOutOfRange,
@@ -923,29 +1067,59 @@ TEST(FileContentTypeTest, UserRangeIsInclusive)
 // ---------------------------------------------------------------------------------------------
 // Character sets
 
-TEST(EncodingTest, SpecificCharacterSetsReadBack)
+// The specific character sets that DICOM files carry, and the names the configuration gives.
+TEST(EncodingTest, EveryEncodingHasItsTextCharacterSetAndName)
 {
-  for (int32_t v = 0; v <= 17; v++)
+  struct Case
   {
-    const Encoding encoding = static_cast<Encoding>(v);
-    if (encoding == Encoding_Windows1251)
+    int32_t value;
+    const char* text;
+    const char* specificCharacterSet; // null: none exists
+    const char* name;
+  };
+
+  const Case cases[] = {
+      {0, "Ascii", "ISO_IR 6", "ASCII"},
+      {1, "Utf8", "ISO_IR 192", "UTF8"},
+      {2, "Latin1", "ISO_IR 100", "LATIN1"},
+      {3, "Latin2", "ISO_IR 101", "LATIN2"},
+      {4, "Latin3", "ISO_IR 109", "LATIN3"},
+      {5, "Latin4", "ISO_IR 110", "LATIN4"},
+      {6, "Latin5", "ISO_IR 148", "LATIN5"},
+      {7, "Cyrillic", "ISO_IR 144", "CYRILLIC"},
+      {8, "Windows1251", nullptr, "WINDOWS1251"},
+      {9, "Arabic", "ISO_IR 127", "ARABIC"},
+      {10, "Greek", "ISO_IR 126", "GREEK"},
+      {11, "Hebrew", "ISO_IR 138", "HEBREW"},
+      {12, "Thai", "ISO_IR 166", "THAI"},
+      {13, "Japanese", "ISO_IR 13", "JAPANESE"},
+      {14, "Chinese", "GB18030", "CHINESE"},
+      {15, "JapaneseKanji", "ISO 2022 IR 87", "JAPANESEKANJI"},
+      {16, "Korean", "ISO 2022 IR 149", "KOREAN"},
+      {17, "SimplifiedChinese", "ISO 2022 IR 58", "SIMPLIFIEDCHINESE"},
+  };
+
+  for (const Case& c : cases)
+  {
+    const Encoding encoding = static_cast<Encoding>(c.value);
+    EXPECT_STREQ(c.text, EnumerationToString(encoding)) << c.value;
+    EXPECT_EQ(encoding, StringToEncoding(c.name)) << c.name;
+    if (c.specificCharacterSet == nullptr)
     {
       EXPECT_EQ(ErrorCode_ParameterOutOfRange,
                 GetRaisedCode([=] { GetDicomSpecificCharacterSet(encoding); }));
     }
     else
     {
+      EXPECT_STREQ(c.specificCharacterSet, GetDicomSpecificCharacterSet(encoding)) << c.text;
       Encoding found = Encoding_Windows1251;
-      EXPECT_TRUE(GetDicomEncoding(found, GetDicomSpecificCharacterSet(encoding)))
-          << EnumerationToString(encoding);
-      EXPECT_EQ(encoding, found);
+      EXPECT_TRUE(GetDicomEncoding(found, c.specificCharacterSet)) << c.specificCharacterSet;
+      EXPECT_EQ(encoding, found) << c.specificCharacterSet;
     }
   }
 
-  EXPECT_STREQ("ISO_IR 192", GetDicomSpecificCharacterSet(Encoding_Utf8));
-  EXPECT_STREQ("GB18030", GetDicomSpecificCharacterSet(Encoding_Chinese));
-  EXPECT_STREQ("ISO 2022 IR 149", GetDicomSpecificCharacterSet(Encoding_Korean));
-  EXPECT_THROW(GetDicomSpecificCharacterSet(static_cast<Encoding>(18)), VelkoraException);
+  EXPECT_EQ(ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([] { GetDicomSpecificCharacterSet(static_cast<Encoding>(18)); }));
 }
 
 TEST(EncodingTest, SpecificCharacterSetsAreNormalisedBeforeMatching)
