@@ -1,9 +1,9 @@
 // Tests of the global context's life cycle and of the host log; one process, one context.
-#include "ErrorCodeOf.h"
 #include "FakeHost.h"
 #include "GlobalContext.h"
 #include "MemoryBuffer.h"
 #include "VersionCheck.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "Enumerations.h"
 #include "VelkoraException.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace VelkoraPlugins;
-using VelkoraPlugins::Testing::ErrorCodeOf;
+using Velkora::TestSupport::GetRaisedCode;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
 
@@ -24,9 +24,9 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
   {
     SCOPED_TRACE("before any context");
     EXPECT_FALSE(HasGlobalContext());
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf([] { GetGlobalContext(); }));
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf([] { InvokeService(1, "x"); }));
-    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, ErrorCodeOf(
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode([] { GetGlobalContext(); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode([] { InvokeService(1, "x"); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode(
                                                          []
                                                          {
                                                            MemoryBuffer buffer;
@@ -44,7 +44,7 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
 
   {
     SCOPED_TRACE("a null context is refused and sets nothing");
-    EXPECT_EQ(Velkora::ErrorCode_NullPointer, ErrorCodeOf([] { SetGlobalContext(nullptr); }));
+    EXPECT_EQ(Velkora::ErrorCode_NullPointer, GetRaisedCode([] { SetGlobalContext(nullptr); }));
     EXPECT_FALSE(HasGlobalContext());
   }
 
@@ -59,8 +59,8 @@ TEST(GlobalContext, LifeCycleFromNoContextToOneContextThatStays)
     SCOPED_TRACE("a second context is refused and the first one stays");
     static VelkoraPluginContext* secondContext = second.GetContext();
     EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
-              ErrorCodeOf([] { SetGlobalContext(secondContext); }));
-    EXPECT_EQ(Velkora::ErrorCode_NullPointer, ErrorCodeOf([] { SetGlobalContext(nullptr); }));
+              GetRaisedCode([] { SetGlobalContext(secondContext); }));
+    EXPECT_EQ(Velkora::ErrorCode_NullPointer, GetRaisedCode([] { SetGlobalContext(nullptr); }));
     EXPECT_EQ(first.GetContext(), GetGlobalContext());
   }
 

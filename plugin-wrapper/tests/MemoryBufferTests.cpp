@@ -1,7 +1,7 @@
 // Tests of the server-filled buffer: ownership, conversions and the records of its services.
-#include "ErrorCodeOf.h"
 #include "MemoryBuffer.h"
 #include "ProcessHostTest.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "VelkoraException.h"
 
@@ -11,7 +11,7 @@
 #include <limits>
 
 using namespace VelkoraPlugins;
-using VelkoraPlugins::Testing::ErrorCodeOf;
+using Velkora::TestSupport::GetRaisedCode;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
 using VelkoraPlugins::Testing::ServiceCall;
@@ -106,7 +106,7 @@ TEST_F(MemoryBufferTest, CheckAndCheckHttpOnEveryKindOfResult)
     (*buffer)->size = (c.code == 0 ? 0 : 1);
 
     bool result = false;
-    EXPECT_EQ(c.raised, ErrorCodeOf([&] { result = buffer.CheckHttp(c.code); }));
+    EXPECT_EQ(c.raised, GetRaisedCode([&] { result = buffer.CheckHttp(c.code); }));
     if (c.raised == Velkora::ErrorCode_Success)
     {
       EXPECT_EQ(c.httpResult, result);
@@ -115,7 +115,7 @@ TEST_F(MemoryBufferTest, CheckAndCheckHttpOnEveryKindOfResult)
 
     (*buffer)->data = (c.code == 0 ? nullptr : notFromTheServer);
     EXPECT_EQ(c.code == 0 ? Velkora::ErrorCode_Success : static_cast<Velkora::ErrorCode>(c.code),
-              ErrorCodeOf([&] { buffer.Check(c.code); }));
+              GetRaisedCode([&] { buffer.Check(c.code); }));
     EXPECT_TRUE(buffer.IsEmpty());
   }
 }
@@ -136,7 +136,7 @@ TEST_F(MemoryBufferTest, RestGetFoundMissingAndFailing)
   EXPECT_TRUE(buffer.IsEmpty());
 
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            ErrorCodeOf([&] { buffer.RestApiGet("/failing", false); }));
+            GetRaisedCode([&] { buffer.RestApiGet("/failing", false); }));
   EXPECT_TRUE(buffer.IsEmpty());
 }
 
@@ -251,9 +251,9 @@ TEST_F(MemoryBufferTest, BodiesBeyond32BitsAreRefusedBeforeTheServer)
   MemoryBuffer buffer;
   // The size is checked before the body is read, so one byte stands for the whole body.
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            ErrorCodeOf([&] { buffer.RestApiPost("/u", &byte, tooLarge, false); }));
+            GetRaisedCode([&] { buffer.RestApiPost("/u", &byte, tooLarge, false); }));
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            ErrorCodeOf([&] { buffer.RestApiPut("/u", &byte, tooLarge, false); }));
+            GetRaisedCode([&] { buffer.RestApiPut("/u", &byte, tooLarge, false); }));
 
   const std::vector<LogEntry> expected = {{3, "Cannot handle body size > 4GB"},
                                           {3, "Cannot handle body size > 4GB"}};
@@ -302,11 +302,11 @@ TEST_F(MemoryBufferTest, DicomServicesRaiseTheirFailures)
 
   // Not found is a failure for these services, not a false result.
   EXPECT_EQ(Velkora::ErrorCode_UnknownResource,
-            ErrorCodeOf([&] { buffer.GetDicomInstance("nope"); }));
+            GetRaisedCode([&] { buffer.GetDicomInstance("nope"); }));
   EXPECT_TRUE(buffer.IsEmpty());
   host_->SetAnswer(15, "/forbidden", 14);
   EXPECT_EQ(Velkora::ErrorCode_CannotWriteFile,
-            ErrorCodeOf([&] { buffer.ReadFile("/forbidden"); }));
+            GetRaisedCode([&] { buffer.ReadFile("/forbidden"); }));
 }
 
 TEST_F(MemoryBufferTest, ToJsonOnEmptyInvalidAndValidContents)
@@ -319,11 +319,11 @@ TEST_F(MemoryBufferTest, ToJsonOnEmptyInvalidAndValidContents)
   Json::Value value;
 
   EXPECT_TRUE(buffer.RestApiGet("/empty", false));
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { buffer.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, GetRaisedCode([&] { buffer.ToJson(value); }));
 
   EXPECT_TRUE(buffer.RestApiGet("/bad", false));
   host_->ClearCalls();
-  EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, ErrorCodeOf([&] { buffer.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, GetRaisedCode([&] { buffer.ToJson(value); }));
   const std::vector<LogEntry> expected = {{3, "Cannot convert some memory buffer to JSON"}};
   EXPECT_EQ(expected, host_->GetLogs());
 
@@ -356,7 +356,7 @@ TEST_F(MemoryBufferTest, DicomToJsonParsesTheServersText)
   host_->SetAnswer(21, "DICM-bytes", 15);
   host_->ClearCalls();
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
-            ErrorCodeOf(
+            GetRaisedCode(
                 [&]
                 {
                   buffer.DicomToJson(value, VelkoraPluginDicomToJsonFormat_Full,

@@ -1,14 +1,14 @@
 // Tests of the REST and HTTP helpers: found, missing and failing answers.
-#include "ErrorCodeOf.h"
 #include "ProcessHostTest.h"
 #include "RestApi.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "VelkoraException.h"
 
 #include <gtest/gtest.h>
 
 using namespace VelkoraPlugins;
-using VelkoraPlugins::Testing::ErrorCodeOf;
+using Velkora::TestSupport::GetRaisedCode;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::ServiceCall;
 
@@ -45,9 +45,9 @@ TEST_F(RestApiTest, JsonGetOnFoundEmptyMissingAndFailingResources)
   EXPECT_EQ("previous", untouched.asString());
 
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            ErrorCodeOf([&] { RestApiGet(untouched, "/broken", false); }));
+            GetRaisedCode([&] { RestApiGet(untouched, "/broken", false); }));
   EXPECT_EQ(Velkora::ErrorCode_BadFileFormat,
-            ErrorCodeOf([&] { RestApiGet(untouched, "/not-json", false); }));
+            GetRaisedCode([&] { RestApiGet(untouched, "/not-json", false); }));
 
   host_->SetAnswer(3010, "/found", 0, "[]");
   EXPECT_TRUE(RestApiGet(result, "/found", true));
@@ -67,7 +67,7 @@ TEST_F(RestApiTest, StringGetOnFoundEmptyAndMissingResources)
   EXPECT_FALSE(RestApiGetString(result, "/gone", false));
   EXPECT_EQ("<html>", result);
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol,
-            ErrorCodeOf([&] { RestApiGetString(result, "/broken", false); }));
+            GetRaisedCode([&] { RestApiGetString(result, "/broken", false); }));
 }
 
 TEST_F(RestApiTest, GetsWithHeadersUseTheHeadersService)
@@ -131,7 +131,7 @@ TEST_F(RestApiTest, DeletesPassTheUriAsTheRecord)
   EXPECT_EQ(3012, LastCall().service);
   EXPECT_FALSE(RestApiDelete("/instances/b", false));
   EXPECT_EQ(Velkora::ErrorCode_ReadOnly,
-            ErrorCodeOf([&] { RestApiDelete("/instances/locked", false); }));
+            GetRaisedCode([&] { RestApiDelete("/instances/locked", false); }));
 
   host_->SetAnswer(18, "http://peer/r", 0);
   EXPECT_TRUE(HttpDelete("http://peer/r", "user", "pw"));

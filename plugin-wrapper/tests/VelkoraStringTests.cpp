@@ -1,7 +1,7 @@
 // Tests of the owner of server-allocated texts.
-#include "ErrorCodeOf.h"
 #include "ProcessHostTest.h"
 #include "VelkoraString.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "VelkoraException.h"
 
@@ -11,7 +11,7 @@
 #include <cstring>
 
 using namespace VelkoraPlugins;
-using VelkoraPlugins::Testing::ErrorCodeOf;
+using Velkora::TestSupport::GetRaisedCode;
 using VelkoraPlugins::Testing::FakeHost;
 using VelkoraPlugins::Testing::LogEntry;
 
@@ -58,8 +58,9 @@ TEST_F(VelkoraStringTest, ToJsonWithoutTextLogsAndRaisesInternalError)
 {
   VelkoraString s;
   Json::Value value;
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { s.ToJson(value); }));
-  EXPECT_EQ(Velkora::ErrorCode_InternalError, ErrorCodeOf([&] { s.ToJsonWithoutComments(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, GetRaisedCode([&] { s.ToJson(value); }));
+  EXPECT_EQ(Velkora::ErrorCode_InternalError,
+            GetRaisedCode([&] { s.ToJsonWithoutComments(value); }));
   const std::vector<LogEntry> expected = {{3, "Cannot convert an empty memory buffer to JSON"},
                                           {3, "Cannot convert an empty memory buffer to JSON"}};
   EXPECT_EQ(expected, host_->GetLogs());
@@ -73,7 +74,7 @@ TEST_F(VelkoraStringTest, ToJsonOnInvalidTextLogsAndRaisesBadFileFormat)
     host_->ClearCalls();
     VelkoraString s(ServerText(*host_, text));
     Json::Value value;
-    EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, ErrorCodeOf([&] { s.ToJson(value); }));
+    EXPECT_EQ(Velkora::ErrorCode_BadFileFormat, GetRaisedCode([&] { s.ToJson(value); }));
     const std::vector<LogEntry> expected = {{3, "Cannot convert some memory buffer to JSON"}};
     EXPECT_EQ(expected, host_->GetLogs());
   }

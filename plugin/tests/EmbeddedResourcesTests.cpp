@@ -1,7 +1,7 @@
 // Tests of the access functions over the embedded files.
 #include "EmbeddedResources.h"
-#include "ErrorCodeOf.h"
 #include "PluginLibrary.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "VelkoraException.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 
 using namespace EmbeddedResources;
-using VelkoraPlugins::Testing::ErrorCodeOf;
+using Velkora::TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -53,11 +53,11 @@ TEST(EmbeddedResources, UnknownFileIdsAreOutOfRange)
     const FileResourceId bad = static_cast<FileResourceId>(id);
     std::string s;
     EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-              ErrorCodeOf([&] { GetFileResourceSize(bad); }));
+              GetRaisedCode([&] { GetFileResourceSize(bad); }));
     EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-              ErrorCodeOf([&] { GetFileResourceBuffer(bad); }));
+              GetRaisedCode([&] { GetFileResourceBuffer(bad); }));
     EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-              ErrorCodeOf([&] { GetFileResource(s, bad); }));
+              GetRaisedCode([&] { GetFileResource(s, bad); }));
   }
 }
 
@@ -66,13 +66,14 @@ TEST(EmbeddedResources, ThereIsNoDirectory)
   const DirectoryResourceId any = static_cast<DirectoryResourceId>(0);
   std::string s;
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            ErrorCodeOf([&] { GetDirectoryResourceBuffer(any, "/index.html"); }));
+            GetRaisedCode([&] { GetDirectoryResourceBuffer(any, "/index.html"); }));
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            ErrorCodeOf([&] { GetDirectoryResourceSize(any, "/index.html"); }));
+            GetRaisedCode([&] { GetDirectoryResourceSize(any, "/index.html"); }));
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
-            ErrorCodeOf([&] { GetDirectoryResource(s, any, "/index.html"); }));
+            GetRaisedCode([&] { GetDirectoryResource(s, any, "/index.html"); }));
 
   std::list<std::string> list = {"stale"};
-  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange, ErrorCodeOf([&] { ListResources(list, any); }));
+  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([&] { ListResources(list, any); }));
   EXPECT_TRUE(list.empty()) << "the list is emptied before the failure";
 }

@@ -2,6 +2,7 @@
 #include "../ImageAccessor.h"
 
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
+using TestSupport::GetRaisedCode;
 
 TEST(ImageAccessor, DefaultIsAnEmptyWritableGray8View)
 {
@@ -49,14 +50,14 @@ TEST(ImageAccessor, PitchMustHoldOneRow)
   for (const Case& c : cases)
   {
     ImageAccessor writable;
-    EXPECT_EQ(
-        c.expected,
-        CodeOf([&] { writable.AssignWritable(c.format, c.width, 2, c.pitch, pixels.data()); }))
+    EXPECT_EQ(c.expected,
+              GetRaisedCode(
+                  [&] { writable.AssignWritable(c.format, c.width, 2, c.pitch, pixels.data()); }))
         << c.width << " " << c.pitch;
     ImageAccessor readOnly;
-    EXPECT_EQ(
-        c.expected,
-        CodeOf([&] { readOnly.AssignReadOnly(c.format, c.width, 2, c.pitch, pixels.data()); }));
+    EXPECT_EQ(c.expected,
+              GetRaisedCode(
+                  [&] { readOnly.AssignReadOnly(c.format, c.width, 2, c.pitch, pixels.data()); }));
   }
 }
 
@@ -66,7 +67,7 @@ TEST(ImageAccessor, FailedAssignmentLeavesTheViewUnchanged)
   ImageAccessor a;
   a.AssignWritable(PixelFormat_Grayscale8, 4, 3, 5, pixels.data());
   EXPECT_EQ(ErrorCode_ParameterOutOfRange,
-            CodeOf([&] { a.AssignReadOnly(PixelFormat_RGB24, 10, 2, 29, pixels.data()); }));
+            GetRaisedCode([&] { a.AssignReadOnly(PixelFormat_RGB24, 10, 2, 29, pixels.data()); }));
   EXPECT_EQ(PixelFormat_Grayscale8, a.GetFormat());
   EXPECT_EQ(4u, a.GetWidth());
   EXPECT_EQ(5u, a.GetPitch());
@@ -105,7 +106,7 @@ TEST(ImageAccessor, ReadOnlyViewsRefuseWrites)
   };
   for (const std::function<void()>& write : writes)
   {
-    EXPECT_EQ(ErrorCode_ReadOnly, CodeOf(write));
+    EXPECT_EQ(ErrorCode_ReadOnly, GetRaisedCode(write));
   }
 
   try
@@ -183,7 +184,8 @@ TEST(ImageAccessor, Regions)
   for (const Case& c : cases)
   {
     ImageAccessor region;
-    EXPECT_EQ(c.expected, CodeOf([&] { image.GetRegion(region, c.x, c.y, c.width, c.height); }))
+    EXPECT_EQ(c.expected,
+              GetRaisedCode([&] { image.GetRegion(region, c.x, c.y, c.width, c.height); }))
         << c.x << " " << c.y << " " << c.width << " " << c.height;
   }
 
@@ -240,7 +242,7 @@ TEST(ImageAccessor, SetFormatKeepsThePixelSize)
   {
     ImageAccessor a;
     a.AssignWritable(c.from, 2, 2, 8, pixels.data());
-    EXPECT_EQ(c.expected, CodeOf([&] { a.SetFormat(c.to); }));
+    EXPECT_EQ(c.expected, GetRaisedCode([&] { a.SetFormat(c.to); }));
     EXPECT_EQ(c.expected == ErrorCode_Success ? c.to : c.from, a.GetFormat());
   }
 }

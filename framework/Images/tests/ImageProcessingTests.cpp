@@ -4,6 +4,7 @@
 
 #include "../Image.h"
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@
 #include <vector>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
 using ImageTestHelpers::GetBytes;
 using ImageTestHelpers::GetPixel;
 using ImageTestHelpers::SetPixel;
+using TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -94,11 +95,11 @@ TEST(CopyImage, Refusals)
   Image rgb2x3(PixelFormat_RGB24, 2, 3);
   ImageAccessor readOnly;
   gray3x2.GetReadOnlyView(readOnly);
-  EXPECT_EQ(ErrorCode_IncompatibleImageSize, CodeOf([&] { CopyImage(gray3x2, gray2x3); }));
+  EXPECT_EQ(ErrorCode_IncompatibleImageSize, GetRaisedCode([&] { CopyImage(gray3x2, gray2x3); }));
   // The size check comes first.
-  EXPECT_EQ(ErrorCode_IncompatibleImageSize, CodeOf([&] { CopyImage(gray3x2, rgb2x3); }));
-  EXPECT_EQ(ErrorCode_IncompatibleImageFormat, CodeOf([&] { CopyImage(gray2x3, rgb2x3); }));
-  EXPECT_EQ(ErrorCode_ReadOnly, CodeOf([&] { CopyImage(readOnly, gray3x2); }));
+  EXPECT_EQ(ErrorCode_IncompatibleImageSize, GetRaisedCode([&] { CopyImage(gray3x2, rgb2x3); }));
+  EXPECT_EQ(ErrorCode_IncompatibleImageFormat, GetRaisedCode([&] { CopyImage(gray2x3, rgb2x3); }));
+  EXPECT_EQ(ErrorCode_ReadOnly, GetRaisedCode([&] { CopyImage(readOnly, gray3x2); }));
 }
 
 TEST(ConvertImage, GrayscaleRules)
@@ -265,14 +266,15 @@ TEST(ConvertImage, Refusals)
   for (PixelFormat format : all)
   {
     Image target(format, 2, 2);
-    EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { ConvertImage(target, rgba64); })) << format;
+    EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { ConvertImage(target, rgba64); }))
+        << format;
   }
-  EXPECT_EQ(ErrorCode_IncompatibleImageSize, CodeOf([&] { ConvertImage(gray16, rgb); }));
-  EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { ConvertImage(float32, rgb); }));
-  EXPECT_EQ(ErrorCode_ReadOnly, CodeOf([&] { ConvertImage(readOnly, rgb); }));
+  EXPECT_EQ(ErrorCode_IncompatibleImageSize, GetRaisedCode([&] { ConvertImage(gray16, rgb); }));
+  EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { ConvertImage(float32, rgb); }));
+  EXPECT_EQ(ErrorCode_ReadOnly, GetRaisedCode([&] { ConvertImage(readOnly, rgb); }));
   // Equal formats are a copy.
   Image other(PixelFormat_RGBA64, 2, 2);
-  EXPECT_EQ(ErrorCode_Success, CodeOf([&] { ConvertImage(other, rgba64); }));
+  EXPECT_EQ(ErrorCode_Success, GetRaisedCode([&] { ConvertImage(other, rgba64); }));
 }
 
 // Exactly the pairs that have a rule convert; every other pair of different formats is refused.
@@ -296,7 +298,7 @@ TEST(ConvertImage, SupportedPairs)
       const ErrorCode expected = (t == s || supported.count(std::make_pair(t, s)) != 0)
                                      ? ErrorCode_Success
                                      : ErrorCode_NotImplemented;
-      EXPECT_EQ(expected, CodeOf([&] { ConvertImage(target, source); })) << t << " <- " << s;
+      EXPECT_EQ(expected, GetRaisedCode([&] { ConvertImage(target, source); })) << t << " <- " << s;
     }
   }
 }
@@ -343,7 +345,7 @@ TEST(SetImageValue, EveryFormat)
   for (PixelFormat format : {PixelFormat_RGB48, PixelFormat_RGBA64})
   {
     Image image(format, 1, 1);
-    EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { SetImageValue(image, 1); }));
+    EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { SetImageValue(image, 1); }));
   }
 }
 
@@ -362,7 +364,7 @@ TEST(SetImageColor, ColourAndGrayTargets)
   SetImageColor(gray, 255, 0, 0, 0);
   EXPECT_EQ(54, GetPixel<uint16_t>(gray, 1, 1));
   Image rgb48(PixelFormat_RGB48, 1, 1);
-  EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { SetImageColor(rgb48, 1, 2, 3, 4); }));
+  EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { SetImageColor(rgb48, 1, 2, 3, 4); }));
 }
 
 TEST(ScaleShiftImage, RoundingAndClamping)
@@ -453,10 +455,10 @@ TEST(ScaleShiftImage, IdentityLeavesEvenUnsupportedFormatsAlone)
 {
   Image rgb(PixelFormat_RGB24, 2, 2);
   SetImageColor(rgb, 1, 2, 3, 0);
-  EXPECT_EQ(ErrorCode_Success, CodeOf([&] { ScaleShiftImage(rgb, 0, 1, true); }));
+  EXPECT_EQ(ErrorCode_Success, GetRaisedCode([&] { ScaleShiftImage(rgb, 0, 1, true); }));
   EXPECT_EQ((std::vector<int>{1, 2, 3}), PixelBytes(rgb, 1));
-  EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { ScaleShiftImage(rgb, 0, 2, true); }));
-  EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { ShiftScaleImage(rgb, 3, 1, true); }));
+  EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { ScaleShiftImage(rgb, 0, 2, true); }));
+  EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { ShiftScaleImage(rgb, 3, 1, true); }));
 }
 
 // The viewer's stretched JPEG answers: 0 maps to the low end and 255 to the high end.
@@ -548,5 +550,5 @@ TEST(GetMinMaxFloatValue, Cases)
   }
   Image gray(PixelFormat_Grayscale8, 1, 1);
   float a, b;
-  EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { GetMinMaxFloatValue(a, b, gray); }));
+  EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { GetMinMaxFloatValue(a, b, gray); }));
 }

@@ -1,31 +1,15 @@
-// Small helpers shared by the image tests: the error code of a call, and pixel access by value.
+// Small helpers shared by the image tests: pixel access by value.
 #pragma once
 
-#include "../../VelkoraException.h"
 #include "../ImageAccessor.h"
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 namespace Velkora
 {
   namespace ImageTestHelpers
   {
-    // ErrorCode_Success if `f` does not throw.
-    inline ErrorCode CodeOf(const std::function<void()>& f)
-    {
-      try
-      {
-        f();
-      }
-      catch (const VelkoraException& e)
-      {
-        return e.GetErrorCode();
-      }
-      return ErrorCode_Success;
-    }
-
     template <typename T>
     T GetPixel(const ImageAccessor& image, unsigned int x, unsigned int y)
     {

@@ -3,13 +3,14 @@
 
 #include "../ImageBuffer.h"
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
+using TestSupport::GetRaisedCode;
 
 TEST(Image, MinimalPitchAndWritable)
 {
@@ -126,5 +127,5 @@ TEST(ImageBuffer, ReallocatesWhenTheGeometryChanges)
 
   buffer.SetWidth(1u << 31);
   buffer.SetFormat(PixelFormat_RGB24);
-  EXPECT_EQ(ErrorCode_NotEnoughMemory, CodeOf([&] { buffer.GetWritableAccessor(view); }));
+  EXPECT_EQ(ErrorCode_NotEnoughMemory, GetRaisedCode([&] { buffer.GetWritableAccessor(view); }));
 }

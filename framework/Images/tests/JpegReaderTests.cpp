@@ -4,13 +4,14 @@
 #include "../Image.h"
 #include "ImageTestEncoders.h"
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
+using TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -92,7 +93,7 @@ TEST(JpegReader, CmykIsNotImplemented)
 {
   JpegReader reader;
   EXPECT_EQ(ErrorCode_NotImplemented,
-            CodeOf([&] { reader.ReadFromMemory(ImageTestEncoders::EncodeCmykJpeg(8, 8)); }));
+            GetRaisedCode([&] { reader.ReadFromMemory(ImageTestEncoders::EncodeCmykJpeg(8, 8)); }));
   EXPECT_EQ(0u, reader.GetWidth());
 }
 
@@ -141,7 +142,7 @@ TEST(JpegReader, CorruptedDataIsRefused)
     std::string damaged = jpeg;
     damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
     JpegReader reader;
-    const ErrorCode code = CodeOf([&] { reader.ReadFromMemory(damaged); });
+    const ErrorCode code = GetRaisedCode([&] { reader.ReadFromMemory(damaged); });
     EXPECT_TRUE(code == ErrorCode_Success || code == ErrorCode_InternalError ||
                 code == ErrorCode_NotImplemented)
         << i << " " << code;
@@ -204,6 +205,6 @@ TEST(JpegReader, ReadingAgainReplacesThePixels)
   reader.ReadFromMemory(ImageTestEncoders::EncodeJpeg(*colour, 90));
   EXPECT_EQ(PixelFormat_RGB24, reader.GetFormat());
   EXPECT_EQ(60u, reader.GetPitch());
-  EXPECT_EQ(ErrorCode_InternalError, CodeOf([&] { reader.ReadFromMemory("x"); }));
+  EXPECT_EQ(ErrorCode_InternalError, GetRaisedCode([&] { reader.ReadFromMemory("x"); }));
   EXPECT_EQ(0u, reader.GetWidth());
 }

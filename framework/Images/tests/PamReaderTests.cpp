@@ -4,12 +4,13 @@
 #include "../Image.h"
 #include "ImageTestEncoders.h"
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
 using ImageTestHelpers::GetPixel;
+using TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -177,7 +178,7 @@ TEST(PamReader, MalformedContentIsRefused)
     for (bool aligned : {true, false})
     {
       PamReader reader(aligned);
-      EXPECT_EQ(c.expected, CodeOf([&] { reader.ReadFromMemory(c.content); }))
+      EXPECT_EQ(c.expected, GetRaisedCode([&] { reader.ReadFromMemory(c.content); }))
           << c.what << (aligned ? " (aligned)" : "");
     }
   }
@@ -211,7 +212,7 @@ TEST(PamReader, FailedReadLeavesAnEmptyView)
   {
     PamReader reader(aligned);
     reader.ReadFromMemory(GRAY16_2x2 + SAMPLES_8);
-    EXPECT_EQ(ErrorCode_BadFileFormat, CodeOf([&] { reader.ReadFromMemory("garbage"); }));
+    EXPECT_EQ(ErrorCode_BadFileFormat, GetRaisedCode([&] { reader.ReadFromMemory("garbage"); }));
     EXPECT_EQ(0u, reader.GetWidth());
     EXPECT_EQ(0u, reader.GetHeight());
     EXPECT_EQ(nullptr, reader.GetConstBuffer());

@@ -4,6 +4,7 @@
 #include "../Image.h"
 #include "ImageTestEncoders.h"
 #include "ImageTestHelpers.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <zlib.h>
 
 using namespace Velkora;
-using ImageTestHelpers::CodeOf;
 using ImageTestHelpers::GetPixel;
+using TestSupport::GetRaisedCode;
 
 namespace
 {
@@ -125,7 +126,7 @@ TEST(PngReader, UnsupportedLayoutsAreNotImplemented)
   {
     const std::string png = ImageTestEncoders::EncodeRawPng(4, 3, c.colorType, c.bitDepth);
     PngReader reader;
-    EXPECT_EQ(ErrorCode_NotImplemented, CodeOf([&] { reader.ReadFromMemory(png); }))
+    EXPECT_EQ(ErrorCode_NotImplemented, GetRaisedCode([&] { reader.ReadFromMemory(png); }))
         << c.colorType << " " << c.bitDepth;
     EXPECT_EQ(0u, reader.GetWidth());
   }
@@ -163,7 +164,8 @@ TEST(PngReader, DamagedFilesAreBadFileFormat)
   for (const Case& c : cases)
   {
     PngReader reader;
-    EXPECT_EQ(ErrorCode_BadFileFormat, CodeOf([&] { reader.ReadFromMemory(c.content); })) << c.what;
+    EXPECT_EQ(ErrorCode_BadFileFormat, GetRaisedCode([&] { reader.ReadFromMemory(c.content); }))
+        << c.what;
     EXPECT_EQ(0u, reader.GetWidth()) << c.what;
     EXPECT_EQ(nullptr, reader.GetConstBuffer()) << c.what;
   }
@@ -193,8 +195,9 @@ TEST(PngReader, HeadersThatLieAboutTheSizeAreRefused)
   for (const Case& c : cases)
   {
     PngReader reader;
-    EXPECT_EQ(c.expected,
-              CodeOf([&] { reader.ReadFromMemory(WithAnnouncedSize(png, c.width, c.height)); }))
+    EXPECT_EQ(
+        c.expected,
+        GetRaisedCode([&] { reader.ReadFromMemory(WithAnnouncedSize(png, c.width, c.height)); }))
         << c.width << "x" << c.height;
   }
 }
@@ -207,6 +210,6 @@ TEST(PngReader, ReadingAgainReplacesThePixels)
   reader.ReadFromMemory(ImageTestEncoders::EncodePng(*first));
   reader.ReadFromMemory(ImageTestEncoders::EncodePng(*second));
   ExpectSamePixels(*second, reader);
-  EXPECT_EQ(ErrorCode_BadFileFormat, CodeOf([&] { reader.ReadFromMemory("nope"); }));
+  EXPECT_EQ(ErrorCode_BadFileFormat, GetRaisedCode([&] { reader.ReadFromMemory("nope"); }));
   EXPECT_EQ(0u, reader.GetHeight());
 }
