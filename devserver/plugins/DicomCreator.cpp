@@ -1,20 +1,20 @@
 // Builds a new DICOM file from a JSON description (the plug-ins' "create DICOM" service).
 #include "plugins/DicomCreator.h"
 
+#include "dicom/DicomMemoryWriter.h"
 #include "dicom/TagParser.h"
 #include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmdata/dcwcache.h>
 #include <dcmtk/ofstd/ofstd.h>
 
 #include <json/json.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace KraleDevServer
 {
@@ -112,23 +112,14 @@ namespace KraleDevServer
     EnsureUid(dataset, DCM_SeriesInstanceUID, SITE_SERIES_UID_ROOT, generateIdentifiers);
     EnsureUid(dataset, DCM_SOPInstanceUID, SITE_INSTANCE_UID_ROOT, generateIdentifiers);
 
-    // Written to memory through a buffer stream grown until the file fits.
-    file.validateMetaInfo(EXS_LittleEndianExplicit);
-    file.transferInit();
-    const Uint32 length =
-        file.calcElementLength(EXS_LittleEndianExplicit, EET_ExplicitLength) + 4096;
-    std::string result(length, '\0');
-    DcmOutputBufferStream stream(&result[0], length);
-    DcmWriteCache cache;
-    const OFCondition status = file.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength,
-                                          &cache, EGL_recalcGL, EPD_withoutPadding);
-    file.transferEnd();
-    if (status.bad())
-      throw HttpError(500, -1, std::string("Cannot write the new DICOM file: ") + status.text());
-    void* data = nullptr;
-    offile_off_t written = 0;
-    stream.flushBuffer(data, written);
-    result.resize(static_cast<size_t>(written));
-    return result;
+    try
+    {
+      return DicomMemoryWriter::WriteFile(file, EXS_LittleEndianExplicit, EET_ExplicitLength,
+                                          EGL_recalcGL, EPD_withoutPadding);
+    }
+    catch (const std::runtime_error& failure)
+    {
+      throw HttpError(500, -1, std::string("Cannot write the new DICOM file: ") + failure.what());
+    }
   }
 } // namespace KraleDevServer

@@ -3,15 +3,14 @@
 #include "dicom/SequenceDepthScanner.h"
 
 #include "TestDicomFactory.h"
+#include "dicom/DicomMemoryWriter.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
-#include <dcmtk/dcmdata/dcwcache.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,41 +41,13 @@ namespace
 
   std::string Encode(DcmFileFormat& file, E_TransferSyntax syntax, E_EncodingType encoding)
   {
-    file.validateMetaInfo(syntax);
-    file.transferInit();
-    const Uint32 length = file.calcElementLength(syntax, encoding) + 65536;
-    std::string result(length, '\0');
-    DcmOutputBufferStream stream(&result[0], length);
-    DcmWriteCache cache;
-    const OFCondition status = file.write(stream, syntax, encoding, &cache);
-    file.transferEnd();
-    if (status.bad())
-      throw std::runtime_error(status.text());
-    void* data = nullptr;
-    offile_off_t written = 0;
-    stream.flushBuffer(data, written);
-    result.resize(static_cast<size_t>(written));
-    return result;
+    return DicomMemoryWriter::WriteFile(file, syntax, encoding);
   }
 
   // The data set alone, without preamble nor meta header.
   std::string EncodeDataset(DcmDataset& dataset, E_TransferSyntax syntax, E_EncodingType encoding)
   {
-    dataset.transferInit();
-    const Uint32 length = dataset.calcElementLength(syntax, encoding) + 65536;
-    std::string result(length, '\0');
-    DcmOutputBufferStream stream(&result[0], length);
-    DcmWriteCache cache;
-    const OFCondition status =
-        dataset.write(stream, syntax, encoding, &cache, EGL_withoutGL, EPD_noChange);
-    dataset.transferEnd();
-    if (status.bad())
-      throw std::runtime_error(status.text());
-    void* data = nullptr;
-    offile_off_t written = 0;
-    stream.flushBuffer(data, written);
-    result.resize(static_cast<size_t>(written));
-    return result;
+    return DicomMemoryWriter::WriteDataset(dataset, syntax, encoding, EGL_withoutGL);
   }
 
   std::string RawDeflate(const std::string& data)

@@ -1,12 +1,12 @@
 // Small DICOM data sets built in memory for the development server's tests.
 #include "TestDicomFactory.h"
 
+#include "dicom/DicomMemoryWriter.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmdata/dcwcache.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -161,23 +161,7 @@ namespace KraleDevServer
 
   std::string TestDicomFactory::ToBytes(DcmFileFormat& file)
   {
-    file.validateMetaInfo(EXS_LittleEndianExplicit);
-    file.transferInit();
-    const Uint32 length =
-        file.calcElementLength(EXS_LittleEndianExplicit, EET_ExplicitLength) + 4096;
-    std::string result(length, '\0');
-    DcmOutputBufferStream stream(&result[0], length);
-    DcmWriteCache cache;
-    const OFCondition status =
-        file.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, &cache);
-    file.transferEnd();
-    if (status.bad())
-      throw std::runtime_error(std::string("TestDicomFactory: ") + status.text());
-    void* data = nullptr;
-    offile_off_t written = 0;
-    stream.flushBuffer(data, written);
-    result.resize(static_cast<size_t>(written));
-    return result;
+    return DicomMemoryWriter::WriteFile(file, EXS_LittleEndianExplicit);
   }
 
   void TestDicomFactory::Save(DcmFileFormat& file, const std::string& path)
