@@ -65,8 +65,47 @@ namespace Velkora
 
   MultipartStreamReader::MultipartStreamReader(const std::string& boundary)
       : state_(State_UnusedArea), handler_(nullptr), headersMatcher_("\r\n\r\n"),
-        boundaryMatcher_("--" + boundary), blockSize_(10 * 1024 * 1024)
+        boundaryMatcher_("--" + boundary), blockSize_(10 * 1024 * 1024), boundaryArrived_(false),
+        earlyParseSize_(0), cleanBegin_(0), cleanEnd_(0), unfinishedBody_(nullptr)
   {
+  }
+
+  void MultipartStreamReader::ResetAfterParse(const char* kept)
+  {
+    boundaryArrived_ = false;
+    earlyParseSize_ = 2 * buffer_.size();
+
+    // The search that failed covered the unfinished body up to the end of the bytes, but for a
+    // boundary that may start in the last bytes and go on in the next chunk.
+    const size_t overlap = boundaryMatcher_.GetPattern().size() - 1;
+    const size_t unfinishedBody =
+        (unfinishedBody_ == nullptr) ? 0 : static_cast<size_t>(unfinishedBody_ - kept);
+    if (unfinishedBody_ != nullptr && buffer_.size() >= overlap + unfinishedBody)
+    {
+      cleanBegin_ = unfinishedBody;
+      cleanEnd_ = buffer_.size() - overlap;
+    }
+    else
+    {
+      cleanBegin_ = 0;
+      cleanEnd_ = 0;
+    }
+  }
+
+  void MultipartStreamReader::SearchNewBytes(size_t oldSize)
+  {
+    const size_t overlap = boundaryMatcher_.GetPattern().size() - 1;
+    const size_t from = (oldSize > overlap) ? oldSize - overlap : 0;
+    const char* data = buffer_.data();
+    boundaryArrived_ = boundaryMatcher_.Apply(data + from, data + buffer_.size());
+
+    if (from <= cleanEnd_) // the new search goes on from the known range
+    {
+      const size_t end = boundaryArrived_
+                             ? static_cast<size_t>(boundaryMatcher_.GetMatchBegin() - data)
+                             : (buffer_.size() > overlap ? buffer_.size() - overlap : 0);
+      cleanEnd_ = std::max(cleanEnd_, end);
+    }
   }
 
   void MultipartStreamReader::SetHandler(IHandler& handler)
@@ -91,12 +130,15 @@ namespace Velkora
     }
     // Parsed in place; only the incomplete part at the end moves to the front.
     const char* begin = buffer_.data();
-    const char* kept = ParseBlock(begin, begin + buffer_.size());
+    const char* kept =
+        ParseBlock(begin, begin + buffer_.size(), begin + cleanBegin_, begin + cleanEnd_);
     buffer_.erase(0, static_cast<size_t>(kept - begin));
+    ResetAfterParse(kept);
   }
 
   bool MultipartStreamReader::GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers,
-                                            const char* bodyStart, const char* end)
+                                            const char* bodyStart, const char* searchFrom,
+                                            const char* end)
   {
     const size_t available = static_cast<size_t>(end - bodyStart);
     const HttpToolbox::Arguments::const_iterator contentLength = headers.find("content-length");
@@ -112,8 +154,9 @@ namespace Velkora
       return true;
     }
 
-    if (!boundaryMatcher_.Apply(bodyStart, end))
+    if (!boundaryMatcher_.Apply(searchFrom, end))
     {
+      unfinishedBody_ = bodyStart;
       return false;
     }
     const size_t distance = static_cast<size_t>(boundaryMatcher_.GetMatchBegin() - bodyStart);
@@ -125,8 +168,10 @@ namespace Velkora
     return true;
   }
 
-  const char* MultipartStreamReader::ParseBlock(const char* start, const char* end)
+  const char* MultipartStreamReader::ParseBlock(const char* start, const char* end,
+                                                const char* cleanBegin, const char* cleanEnd)
   {
+    unfinishedBody_ = nullptr;
     if (state_ == State_Done)
     {
       return end;
@@ -176,7 +221,8 @@ namespace Velkora
 
       const char* bodyStart = headersMatcher_.GetMatchEnd();
       size_t length = 0;
-      if (!GetBodyLength(length, headers, bodyStart, end))
+      const bool clean = (cleanBegin <= bodyStart && bodyStart < cleanEnd);
+      if (!GetBodyLength(length, headers, bodyStart, clean ? cleanEnd : bodyStart, end))
       {
         break;
       }
@@ -200,13 +246,14 @@ namespace Velkora
     const char* bytes = reinterpret_cast<const char*>(chunk);
     if (handler_ != nullptr && buffer_.empty())
     {
-      const char* kept = ParseBlock(bytes, bytes + size);
+      const char* kept = ParseBlock(bytes, bytes + size, bytes, bytes);
       buffer_.append(kept, static_cast<size_t>(bytes + size - kept));
+      ResetAfterParse(kept);
       return;
     }
 
-    const size_t oldBlocks = buffer_.size() / blockSize_;
-    const size_t needed = buffer_.size() + size;
+    const size_t oldSize = buffer_.size();
+    const size_t needed = oldSize + size;
     if (buffer_.capacity() < needed)
     {
       // Geometric growth, so that a huge part is copied a bounded number of times; and room for
@@ -215,7 +262,15 @@ namespace Velkora
           std::max({needed, 2 * buffer_.capacity(), std::min(blockSize_, kMaxReserve)}));
     }
     buffer_.append(bytes, size);
-    if (buffer_.size() / blockSize_ != oldBlocks)
+
+    // The new bytes are searched while they are still in the caches.
+    if (!boundaryArrived_)
+    {
+      SearchNewBytes(oldSize);
+    }
+
+    if (buffer_.size() / blockSize_ != oldSize / blockSize_ ||
+        (boundaryArrived_ && buffer_.size() >= earlyParseSize_))
     {
       ParseStream();
     }

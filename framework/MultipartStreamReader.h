@@ -10,8 +10,10 @@
 namespace Velkora
 {
   // One reader per body, used by one thread. Parts are handed over straight from the caller's
-  // chunk when nothing is buffered; buffered bytes are parsed again only each time they grow past
-  // another multiple of the block size, and when the stream is closed. After an exception the
+  // chunk when nothing is buffered. Buffered bytes are parsed again each time they grow past
+  // another multiple of the block size, when the stream is closed, and, while the buffer is still
+  // warm in the processor's caches, when a boundary arrives once the buffer has doubled since the
+  // last parse; so no byte is parsed more than a bounded number of times. After an exception the
   // reader is to be discarded.
   class MultipartStreamReader
   {
@@ -41,16 +43,33 @@ namespace Velkora
     CStringMatcher boundaryMatcher_;
     std::string buffer_; // unparsed bytes, in one piece so that they are parsed where they lie
     size_t blockSize_;
+    bool boundaryArrived_;  // a boundary came in since the last parse: a part may be whole
+    size_t earlyParseSize_; // twice what the last parse left: parsing early stays linear
+
+    // Offsets in the buffer where no boundary starts, [cleanBegin_, cleanEnd_): what the
+    // searches so far found empty, so that the body of an unfinished part is searched once.
+    size_t cleanBegin_;
+    size_t cleanEnd_;
+    const char* unfinishedBody_; // the body whose closing boundary the last parse did not find
 
     void ParseStream();
 
-    // False if the bytes up to `end` do not hold the whole part yet.
+    // After each parse, once what it left from `kept` on is at the start of the buffer.
+    void ResetAfterParse(const char* kept);
+
+    // Extends what is known to hold no boundary with the bytes added from `oldSize` on.
+    void SearchNewBytes(size_t oldSize);
+
+    // False if the bytes up to `end` do not hold the whole part yet. No boundary starts in
+    // [bodyStart, searchFrom).
     bool GetBodyLength(size_t& length, const HttpToolbox::Arguments& headers, const char* bodyStart,
-                       const char* end);
+                       const char* searchFrom, const char* end);
 
     // Hands over the whole parts of [start, end) and returns where the bytes to keep for later
     // begin: an incomplete part, or the tail of a preamble that may hold the start of a boundary.
-    const char* ParseBlock(const char* start, const char* end);
+    // No boundary starts in [cleanBegin, cleanEnd).
+    const char* ParseBlock(const char* start, const char* end, const char* cleanBegin,
+                           const char* cleanEnd);
 
   public:
     explicit MultipartStreamReader(const std::string& boundary);

@@ -90,10 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const size_t newline = input.find('\n');
   const std::string pattern = input.substr(0, newline);
   const std::string request = (newline == std::string::npos) ? "/" : input.substr(newline + 1);
-  if (std::count(pattern.begin(), pattern.end(), '/') > 64)
+  if (std::count(pattern.begin(), pattern.end(), '/') > 16)
   {
-    // Routes are registered by the program, a few levels deep; thousands of levels would only
-    // spend the fuzzer's time on copies of long argument maps.
+    // Routes are registered by the program, a few levels deep. Deeper ones would only spend the
+    // fuzzer's time on copies of long argument maps, and its memory on the call stacks that
+    // AddressSanitizer records, one per mix of literal and argument levels.
     return 0;
   }
 

@@ -215,9 +215,7 @@ TEST(MultipartStreamReader, PartsComeAsSoonAsTheyAreWhole)
   reader.SetHandler(collector);
   reader.AddChunk(std::string("--B\r\n\r\nfirst\r\n--B\r\n\r\nsec"));
   EXPECT_EQ(1u, collector.parts_.size());
-  reader.AddChunk(std::string("ond\r\n--B--"));
-  EXPECT_EQ(1u, collector.parts_.size()); // buffered until the block fills or the stream closes
-  reader.CloseStream();
+  reader.AddChunk(std::string("ond\r\n--B--")); // the boundary that ends it has come
   ASSERT_EQ(2u, collector.parts_.size());
   EXPECT_EQ("second", collector.parts_[1].body);
   EXPECT_TRUE(reader.IsDone());
