@@ -27,6 +27,7 @@ WASM_DEPS := $(WASM_DEPS_ROOT)/$(shell scripts/build-wasm-deps.sh --hash)
 JOBS ?= $(shell nproc)
 PORT ?= 8042
 DICOM ?=
+CONFIG ?=
 
 # Test groups left out on purpose, for a machine that cannot run them (any of browser, wasm,
 # plugin, server; see cmake/TestGroups.cmake): make test SKIP_TESTS=browser. Any other group
@@ -99,7 +100,7 @@ fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
 demo: build
-	@scripts/run-demo.sh $(NATIVE) "$(PORT)" "$(DICOM)"
+	@scripts/run-demo.sh $(NATIVE) "$(PORT)" "$(DICOM)" "$(CONFIG)"
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

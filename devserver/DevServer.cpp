@@ -56,6 +56,14 @@ namespace KraleDevServer
 
     plugins_->GetServices().SetDispatcher(router_.get());
     plugins_->GetServices().SetDicomSource(files_.get());
+    plugins_->GetServices().SetConfigurationFile(options_.configurationFile);
+    dicomRoutes_->SetStoredListener(
+        [this](const std::string& instanceId)
+        {
+          std::string dicom;
+          if (files_->ReadInstanceFile(dicom, instanceId))
+            plugins_->NotifyStoredInstance(dicom, instanceId);
+        });
     HttpSettings settings;
     settings.threads = options_.threads;
     settings.logRequests = options_.logRequests;
@@ -111,6 +119,10 @@ namespace KraleDevServer
     std::error_code error;
     if (!std::filesystem::is_directory(options_.dicomFolder, error))
       throw std::runtime_error("The DICOM folder does not exist: " + options_.dicomFolder);
+    if (!options_.configurationFile.empty() &&
+        !std::filesystem::is_regular_file(options_.configurationFile, error))
+      throw std::runtime_error("The configuration file does not exist: " +
+                               options_.configurationFile);
     store_->Scan();
 
     for (const std::string& path : options_.plugins)

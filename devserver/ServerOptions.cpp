@@ -27,6 +27,8 @@ namespace KraleDevServer
            "  --port N               TCP port, 0 for any free one (default 8042)\n"
            "  --bind ADDRESS         address to listen on (default 127.0.0.1: this machine only)\n"
            "  --plugin PATH          plug-in shared library to load (may be repeated)\n"
+           "  --config FILE          configuration handed to the plug-ins: JSON, comments allowed\n"
+           "                         (read on each request, so it can be edited while running)\n"
            "  --server-version TEXT  version handed to plug-ins (default \"mainline\")\n"
            "  --without-web-viewer   leave out the web-viewer plug-in's routes\n"
            "  --libs DIR             node_modules folder with jquery-for-mobile and jquery-mobile\n"
@@ -66,7 +68,8 @@ namespace KraleDevServer
         target.logRequests = true;
       else if (option == "--port" || option == "--bind" || option == "--dicom" ||
                option == "--plugin" || option == "--server-version" || option == "--libs" ||
-               option == "--threads" || option == "--allow-host" || option == "--max-body")
+               option == "--threads" || option == "--allow-host" || option == "--max-body" ||
+               option == "--config")
       {
         if (!hasValue)
         {
@@ -109,6 +112,8 @@ namespace KraleDevServer
           target.dicomFolder = value;
         else if (option == "--plugin")
           target.plugins.push_back(value);
+        else if (option == "--config")
+          target.configurationFile = value;
         else if (option == "--server-version")
           target.serverVersion = value;
         else

@@ -13,6 +13,7 @@ namespace KraleDevServer
     std::string bindAddress = "127.0.0.1";
     std::string dicomFolder;
     std::vector<std::string> plugins; // shared libraries, loaded in this order
+    std::string configurationFile;    // JSON handed to plug-ins (comments allowed); empty: "{}"
     std::string serverVersion = "mainline";
     bool webViewer = true;
     std::string librariesFolder; // empty: looked for beside the executable and the sources

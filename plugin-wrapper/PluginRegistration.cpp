@@ -32,6 +32,14 @@ namespace VelkoraPlugins
     Check(InvokeService(VelkoraPluginService_RegisterOnChangeCallback, &params));
   }
 
+  void RegisterOnStoredInstanceCallback(VelkoraPluginOnStoredInstanceCallback callback)
+  {
+    _VelkoraPluginOnStoredInstanceCallback params;
+    params.callback = callback;
+
+    Check(InvokeService(VelkoraPluginService_RegisterOnStoredInstanceCallback, &params));
+  }
+
   void SetPluginProperty(const std::string& plugin, VelkoraPluginProperty property,
                          const std::string& value)
   {

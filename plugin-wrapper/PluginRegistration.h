@@ -23,6 +23,9 @@ namespace VelkoraPlugins
   // Service 1003.
   void RegisterOnChangeCallback(VelkoraPluginOnChangeCallback callback);
 
+  // Service 1001: the callback receives each new instance while the server stores it.
+  void RegisterOnStoredInstanceCallback(VelkoraPluginOnStoredInstanceCallback callback);
+
   // Service 7.
   void SetPluginProperty(const std::string& plugin, VelkoraPluginProperty property,
                          const std::string& value);

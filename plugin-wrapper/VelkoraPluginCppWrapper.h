@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ChunkedRestCompatibility.h"
+#include "DicomInstance.h"
 #include "GlobalContext.h"
 #include "IChunkedRequestReader.h"
 #include "JsonToolbox.h"
@@ -11,5 +12,7 @@
 #include "RestAnswers.h"
 #include "RestApi.h"
 #include "RestCallbackProtection.h"
+#include "VelkoraConfiguration.h"
+#include "VelkoraImage.h"
 #include "VelkoraString.h"
 #include "VersionCheck.h"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the development server with the plug-in on a DICOM folder (by default the generated demo
 # study) in the foreground, and prints the viewer's URL once the server answers.
-# Usage: run-demo.sh NATIVE_BUILD_DIR [PORT] [DICOM_DIR]
+# Usage: run-demo.sh NATIVE_BUILD_DIR [PORT] [DICOM_DIR] [CONFIG_FILE]
 set -euo pipefail
 
-native=${1:?usage: run-demo.sh NATIVE_BUILD_DIR [PORT] [DICOM_DIR]}
+native=${1:?usage: run-demo.sh NATIVE_BUILD_DIR [PORT] [DICOM_DIR] [CONFIG_FILE]}
 port=${2:-}
 dicom=${3:-}
+config=${4:-}
 [ -n "$port" ] || port=8042
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ -d "$native" ]; then native=$(cd "$native" && pwd); else native="$root/$native"; fi
@@ -60,8 +61,14 @@ if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   fail "port $port is already in use; choose another with PORT=..."
 fi
 
-echo "run-demo: $(basename "$server") --port $port --dicom $dicom --plugin $plugin"
-"$server" --port "$port" --dicom "$dicom" --plugin "$plugin" &
+# The configuration handed to plug-ins: a JSON file, comments allowed.
+config_args=()
+if [ -n "$config" ]; then
+  [ -f "$config" ] || fail "no configuration file at $config"
+  config_args=(--config "$config")
+fi
+echo "run-demo: $(basename "$server") --port $port --dicom $dicom --plugin $plugin ${config_args[*]}"
+"$server" --port "$port" --dicom "$dicom" --plugin "$plugin" "${config_args[@]}" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' INT TERM
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT

@@ -341,6 +341,8 @@ namespace KraleDevServer
       result = store_.Store(summary, request.GetBody());
 
     const std::string id = summary.GetInstanceId();
+    if (result == DicomStore::StoreResult_Success && storedListener_)
+      storedListener_(id);
     DicomResource instance = GetResource(ResourceLevel_Instance, id);
     DicomResource series = GetResource(ResourceLevel_Series, instance.parentId);
     DicomResource study = GetResource(ResourceLevel_Study, series.parentId);

@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ namespace KraleDevServer
     }
 
     bool Handle(RestResponse& response, const RestRequest& request) override;
+
+    // Called with the identifier of each instance that an upload adds (not of one already
+    // stored), before the upload is answered.
+    void SetStoredListener(std::function<void(const std::string& instanceId)> listener)
+    {
+      storedListener_ = std::move(listener);
+    }
 
     // The JSON of one resource as "/patients/{id}" and the others answer it.
     static Json::Value DescribeResource(const DicomIndex& index, const DicomResource& resource);
@@ -57,5 +65,6 @@ namespace KraleDevServer
     DicomIndex& index_;
     DicomStore& store_;
     InstanceFiles& files_;
+    std::function<void(const std::string& instanceId)> storedListener_;
   };
 } // namespace KraleDevServer

@@ -5,6 +5,7 @@
 #include "http/HttpError.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
+#include "plugins/HostInstance.h"
 #include "plugins/PluginMemory.h"
 
 #include <dlfcn.h>
@@ -259,6 +260,30 @@ namespace KraleDevServer
       if (result != 0)
         SERVER_LOG(Warning) << "The change callback of plug-in " << callback.first << " returned "
                             << result << " for change " << change;
+    }
+  }
+
+  void PluginHost::NotifyStoredInstance(const std::string& dicom, const std::string& instanceId)
+  {
+    for (const auto& callback : registry_.GetStoredInstanceCallbacks())
+    {
+      // Uploads through the REST interface come from no DICOM peer: an empty title.
+      HostInstance instance{dicom, ""};
+      services_.LendInstance(&instance);
+      int32_t result;
+      try
+      {
+        result = callback.second(reinterpret_cast<const VelkoraPluginDicomInstance*>(&instance),
+                                 instanceId.c_str());
+      }
+      catch (...)
+      {
+        result = 1;
+      }
+      services_.TakeBackInstance(&instance);
+      if (result != 0)
+        SERVER_LOG(Warning) << "The stored-instance callback of plug-in " << callback.first
+                            << " returned " << result << " for instance " << instanceId;
     }
   }
 } // namespace KraleDevServer

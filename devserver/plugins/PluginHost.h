@@ -48,6 +48,10 @@ namespace KraleDevServer
     void NotifyChange(VelkoraPluginChangeType change, VelkoraPluginResourceType resource,
                       const std::string& resourceId);
 
+    // Lends the new instance `dicom` to every stored-instance callback, in registration order, on
+    // the calling thread. Results other than 0 are logged.
+    void NotifyStoredInstance(const std::string& dicom, const std::string& instanceId);
+
   private:
     struct LoadedPlugin;
 

@@ -56,6 +56,20 @@ namespace KraleDevServer
     return changeCallbacks_;
   }
 
+  void PluginRegistry::AddStoredInstanceCallback(const std::string& plugin,
+                                                 VelkoraPluginOnStoredInstanceCallback callback)
+  {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    storedInstanceCallbacks_.push_back(std::make_pair(plugin, callback));
+  }
+
+  std::vector<std::pair<std::string, VelkoraPluginOnStoredInstanceCallback>>
+  PluginRegistry::GetStoredInstanceCallbacks() const
+  {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    return storedInstanceCallbacks_;
+  }
+
   void PluginRegistry::SetProperty(const std::string& plugin, int32_t property,
                                    const std::string& value)
   {

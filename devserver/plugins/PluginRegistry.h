@@ -36,6 +36,11 @@ namespace KraleDevServer
     void AddChangeCallback(const std::string& plugin, VelkoraPluginOnChangeCallback callback);
     std::vector<std::pair<std::string, VelkoraPluginOnChangeCallback>> GetChangeCallbacks() const;
 
+    void AddStoredInstanceCallback(const std::string& plugin,
+                                   VelkoraPluginOnStoredInstanceCallback callback);
+    std::vector<std::pair<std::string, VelkoraPluginOnStoredInstanceCallback>>
+    GetStoredInstanceCallbacks() const;
+
     // A later value of the same property replaces the earlier one.
     void SetProperty(const std::string& plugin, int32_t property, const std::string& value);
     bool LookupProperty(std::string& value, const std::string& plugin, int32_t property) const;
@@ -47,6 +52,8 @@ namespace KraleDevServer
     mutable std::shared_mutex mutex_;
     std::vector<Route> routes_;
     std::vector<std::pair<std::string, VelkoraPluginOnChangeCallback>> changeCallbacks_;
+    std::vector<std::pair<std::string, VelkoraPluginOnStoredInstanceCallback>>
+        storedInstanceCallbacks_;
     std::map<std::pair<std::string, int32_t>, std::string> properties_;
     std::vector<std::string> scriptOrder_;
   };

@@ -10,6 +10,8 @@
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "plugins/DicomCreator.h"
+#include "plugins/HostErrorCodes.h"
+#include "plugins/HostInstance.h"
 #include "plugins/IDicomSource.h"
 #include "plugins/PluginMemory.h"
 #include "plugins/PluginRegistry.h"
@@ -27,19 +29,10 @@
 
 namespace KraleDevServer
 {
+  using namespace HostErrorCodes;
+
   namespace
   {
-    const int32_t CODE_INTERNAL = -1;
-    const int32_t CODE_NOT_IMPLEMENTED = 2;
-    const int32_t CODE_PARAMETER_OUT_OF_RANGE = 3;
-    const int32_t CODE_BAD_SEQUENCE = 6;
-    const int32_t CODE_NETWORK = 9;
-    const int32_t CODE_URI_SYNTAX = 12;
-    const int32_t CODE_INEXISTENT_FILE = 13;
-    const int32_t CODE_UNKNOWN_RESOURCE = 17;
-    const int32_t CODE_UNKNOWN_SERVICE = 26;
-    const int32_t CODE_NULL_POINTER = 35;
-
     // What a failed internal REST answer means to the plug-in.
     int32_t CodeOfResponse(const RestResponse& response)
     {
@@ -87,6 +80,33 @@ namespace KraleDevServer
       default:
         return nullptr;
       }
+    }
+    // The tag JSON of DICOM bytes, as a text handed to the plug-in: 0, or 15 for bytes that are
+    // not DICOM.
+    int32_t WriteTagJson(char*& result, const std::string& bytes,
+                         VelkoraPluginDicomToJsonFormat format, int flags, uint32_t maxStringLength)
+    {
+      std::string error;
+      std::unique_ptr<DcmFileFormat> file = DicomFileLoader::LoadBuffer(error, bytes);
+      if (!file)
+        return CODE_BAD_FILE_FORMAT;
+      DicomFileLoader::ConvertToUtf8(*file);
+
+      TagJsonWriter writer;
+      writer.SetFormat(static_cast<TagJsonWriter::Format>(format));
+      writer.SetMaxStringLength(maxStringLength);
+      writer.SetIncludeBinary((flags & VelkoraPluginDicomToJsonFlags_IncludeBinary) != 0 &&
+                              (flags & VelkoraPluginDicomToJsonFlags_ConvertBinaryToNull) == 0);
+      writer.SetIncludePrivateTags((flags & VelkoraPluginDicomToJsonFlags_IncludePrivateTags) != 0);
+      writer.SetIncludeUnknownTags((flags & VelkoraPluginDicomToJsonFlags_IncludeUnknownTags) != 0);
+      writer.SetIncludePixelData((flags & VelkoraPluginDicomToJsonFlags_IncludePixelData) != 0);
+
+      Json::Value json;
+      writer.Write(json, *file->getDataset());
+      Json::StreamWriterBuilder builder;
+      builder["indentation"] = "   ";
+      result = static_cast<char*>(PluginMemory::Copy(Json::writeString(builder, json), false));
+      return 0;
     }
   } // namespace
 
@@ -207,6 +227,28 @@ namespace KraleDevServer
       return DicomToJson(params);
     case VelkoraPluginService_CreateDicom:
       return CreateDicom(params);
+    case VelkoraPluginService_GetConfiguration:
+      return GetConfiguration(params);
+    case VelkoraPluginService_RegisterOnStoredInstanceCallback:
+      return RegisterStoredInstance(plugin, params);
+    case VelkoraPluginService_GetInstanceRemoteAet:
+    case VelkoraPluginService_GetInstanceJson:
+    case VelkoraPluginService_GetInstanceSimplifiedJson:
+      return AccessInstance(service, params);
+    case VelkoraPluginService_CompressAndAnswerImage:
+      return CompressAndAnswerImage(params);
+    case VelkoraPluginService_GetImagePixelFormat:
+    case VelkoraPluginService_GetImageWidth:
+    case VelkoraPluginService_GetImageHeight:
+    case VelkoraPluginService_GetImagePitch:
+    case VelkoraPluginService_GetImageBuffer:
+    case VelkoraPluginService_UncompressImage:
+    case VelkoraPluginService_FreeImage:
+    case VelkoraPluginService_CompressImage:
+    case VelkoraPluginService_CreateImage:
+    case VelkoraPluginService_CreateImageAccessor:
+    case VelkoraPluginService_DecodeDicomImage:
+      return images_.Invoke(service, params);
     case VelkoraPluginService_WorklistGetDicomQuery:
       // This server has no worklist service, so it never handed out a query to read.
       return CODE_NOT_IMPLEMENTED;
@@ -434,29 +476,8 @@ namespace KraleDevServer
         p->format > VelkoraPluginDicomToJsonFormat_Simplify)
       return CODE_PARAMETER_OUT_OF_RANGE;
 
-    std::string error;
-    const std::string bytes(static_cast<const char*>(p->buffer), p->size);
-    std::unique_ptr<DcmFileFormat> file = DicomFileLoader::LoadBuffer(error, bytes);
-    if (!file)
-      return 15;
-    DicomFileLoader::ConvertToUtf8(*file);
-
-    TagJsonWriter writer;
-    writer.SetFormat(static_cast<TagJsonWriter::Format>(p->format));
-    writer.SetMaxStringLength(p->maxStringLength);
-    const int flags = p->flags;
-    writer.SetIncludeBinary((flags & VelkoraPluginDicomToJsonFlags_IncludeBinary) != 0 &&
-                            (flags & VelkoraPluginDicomToJsonFlags_ConvertBinaryToNull) == 0);
-    writer.SetIncludePrivateTags((flags & VelkoraPluginDicomToJsonFlags_IncludePrivateTags) != 0);
-    writer.SetIncludeUnknownTags((flags & VelkoraPluginDicomToJsonFlags_IncludeUnknownTags) != 0);
-    writer.SetIncludePixelData((flags & VelkoraPluginDicomToJsonFlags_IncludePixelData) != 0);
-
-    Json::Value json;
-    writer.Write(json, *file->getDataset());
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
-    *p->result = static_cast<char*>(PluginMemory::Copy(Json::writeString(builder, json), false));
-    return 0;
+    return WriteTagJson(*p->result, std::string(static_cast<const char*>(p->buffer), p->size),
+                        p->format, p->flags, p->maxStringLength);
   }
 
   int32_t PluginServices::CreateDicom(const void* params)
@@ -465,11 +486,94 @@ namespace KraleDevServer
     if (p->target == nullptr || p->json == nullptr)
       return CODE_NULL_POINTER;
     if (p->pixelData != nullptr)
-      return CODE_NOT_IMPLEMENTED; // this server hands out no image handles
+      return CODE_NOT_IMPLEMENTED; // this server makes no pixel data from an image handle
     const std::string file = DicomCreator::Create(
         p->json, (p->flags & VelkoraPluginCreateDicomFlags_DecodeDataUriScheme) != 0,
         (p->flags & VelkoraPluginCreateDicomFlags_GenerateIdentifiers) != 0);
     FillBuffer(*p->target, file);
+    return 0;
+  }
+
+  int32_t PluginServices::GetConfiguration(const void* params)
+  {
+    const auto* p = static_cast<const _VelkoraPluginRetrieveDynamicString*>(params);
+    if (p->result == nullptr)
+      return CODE_NULL_POINTER;
+    *p->result = nullptr;
+    std::string text = "{}";
+    if (!configurationFile_.empty())
+    {
+      std::ifstream file(configurationFile_, std::ios::binary);
+      if (!file)
+        return CODE_INEXISTENT_FILE;
+      text.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (file.bad())
+        return CODE_INEXISTENT_FILE;
+    }
+    *p->result = static_cast<char*>(PluginMemory::Copy(text, false));
+    return 0;
+  }
+
+  int32_t PluginServices::RegisterStoredInstance(const std::string& plugin, const void* params)
+  {
+    const auto* p = static_cast<const _VelkoraPluginOnStoredInstanceCallback*>(params);
+    if (p->callback == nullptr)
+      return CODE_NULL_POINTER;
+    registry_.AddStoredInstanceCallback(plugin, p->callback);
+    return 0;
+  }
+
+  void PluginServices::LendInstance(const HostInstance* instance)
+  {
+    std::lock_guard<std::mutex> lock(instancesMutex_);
+    instances_.insert(instance);
+  }
+
+  void PluginServices::TakeBackInstance(const HostInstance* instance)
+  {
+    std::lock_guard<std::mutex> lock(instancesMutex_);
+    instances_.erase(instance);
+  }
+
+  int32_t PluginServices::AccessInstance(int32_t service, const void* params)
+  {
+    const auto* p = static_cast<const _VelkoraPluginAccessDicomInstance*>(params);
+    const auto* instance = reinterpret_cast<const HostInstance*>(p->instance);
+    {
+      std::lock_guard<std::mutex> lock(instancesMutex_);
+      if (instances_.count(instance) == 0)
+        return CODE_PARAMETER_OUT_OF_RANGE; // not lent, or no longer
+    }
+
+    if (service == VelkoraPluginService_GetInstanceRemoteAet)
+    {
+      if (p->resultString == nullptr)
+        return CODE_NULL_POINTER;
+      *p->resultString = instance->remoteAet.c_str();
+      return 0;
+    }
+    if (p->resultStringToFree == nullptr)
+      return CODE_NULL_POINTER;
+    *p->resultStringToFree = nullptr;
+    return WriteTagJson(*p->resultStringToFree, instance->dicom,
+                        service == VelkoraPluginService_GetInstanceJson
+                            ? VelkoraPluginDicomToJsonFormat_Full
+                            : VelkoraPluginDicomToJsonFormat_Simplify,
+                        VelkoraPluginDicomToJsonFlags_None, 0);
+  }
+
+  int32_t PluginServices::CompressAndAnswerImage(const void* params)
+  {
+    const auto* p = static_cast<const _VelkoraPluginCompressAndAnswerImage*>(params);
+    RestResponse* response = nullptr;
+    if (const int32_t code = GetUnansweredOutput(response, p->output))
+      return code;
+    std::string encoded;
+    if (const int32_t code = HostImages::Encode(encoded, p->imageFormat, p->pixelFormat, p->width,
+                                                p->height, p->pitch, p->buffer, p->quality))
+      return code;
+    response->Answer(encoded,
+                     p->imageFormat == VelkoraPluginImageFormat_Png ? "image/png" : "image/jpeg");
     return 0;
   }
 } // namespace KraleDevServer

@@ -2,6 +2,8 @@
 // internal REST calls, DICOM conversions, file and HTTP access.
 #pragma once
 
+#include "plugins/HostImages.h"
+
 #include "VelkoraPluginInterface.h"
 
 #include <mutex>
@@ -14,6 +16,7 @@ namespace KraleDevServer
   class IRestDispatcher;
   class PluginRegistry;
   class RestResponse;
+  struct HostInstance;
 
   class PluginServices
   {
@@ -24,6 +27,9 @@ namespace KraleDevServer
     void SetDispatcher(IRestDispatcher* dispatcher) { dispatcher_ = dispatcher; }
     void SetDicomSource(IDicomSource* source) { dicomSource_ = source; }
 
+    // The file whose text service 13 hands out, read on each call; empty for "{}".
+    void SetConfigurationFile(const std::string& path) { configurationFile_ = path; }
+
     // Runs one service for the plug-in `plugin`. Never throws: failures become error codes of the
     // plug-in numbering (26 for an unknown service, 35 for a missing parameter...).
     int32_t Invoke(const std::string& plugin, int32_t service, const void* params);
@@ -32,6 +38,12 @@ namespace KraleDevServer
     // callback, and only while that callback runs, are accepted by the answer services.
     void OpenOutput(RestResponse* response);
     void CloseOutput(RestResponse* response);
+
+    // Instances likewise: only those lent to a running stored-instance callback are accepted.
+    void LendInstance(const HostInstance* instance);
+    void TakeBackInstance(const HostInstance* instance);
+
+    HostImages& GetImages() { return images_; }
 
   private:
     int32_t Dispatch(const std::string& plugin, int32_t service, const void* params);
@@ -51,6 +63,10 @@ namespace KraleDevServer
     int32_t CallHttpClient(const void* params);
     int32_t DicomToJson(const void* params);
     int32_t CreateDicom(const void* params);
+    int32_t GetConfiguration(const void* params);
+    int32_t RegisterStoredInstance(const std::string& plugin, const void* params);
+    int32_t AccessInstance(int32_t service, const void* params);
+    int32_t CompressAndAnswerImage(const void* params);
 
     // The answer behind a handle, if it is one the server handed out and still unanswered: 0, else
     // the error code for the plug-in.
@@ -61,5 +77,9 @@ namespace KraleDevServer
     IDicomSource* dicomSource_ = nullptr;
     std::mutex outputsMutex_;
     std::set<RestResponse*> outputs_;
+    std::string configurationFile_;
+    std::mutex instancesMutex_;
+    std::set<const HostInstance*> instances_;
+    HostImages images_;
   };
 } // namespace KraleDevServer

@@ -46,15 +46,18 @@ extern "C"
     VelkoraPluginService_LogWarning = 2,
     VelkoraPluginService_LogError = 3,
     VelkoraPluginService_SetPluginProperty = 7,
+    VelkoraPluginService_GetConfiguration = 13,
     VelkoraPluginService_ReadFile = 15,
     VelkoraPluginService_CallHttpClient = 18,
     VelkoraPluginService_DicomBufferToJson = 21,
     VelkoraPluginService_CreateDicom = 23,
+    VelkoraPluginService_RegisterOnStoredInstanceCallback = 1001,
     VelkoraPluginService_RegisterOnChangeCallback = 1003,
     VelkoraPluginService_RegisterRestCallback = 1004,
     VelkoraPluginService_AnswerBuffer = 2000,
     VelkoraPluginService_SendHttpStatusCode = 2003,
     VelkoraPluginService_SendMethodNotAllowed = 2005,
+    VelkoraPluginService_CompressAndAnswerImage = 2011,
     VelkoraPluginService_GetDicomForInstance = 3000,
     VelkoraPluginService_RestApiGet = 3001,
     VelkoraPluginService_RestApiPost = 3002,
@@ -65,6 +68,20 @@ extern "C"
     VelkoraPluginService_RestApiDeleteAfterPlugins = 3012,
     VelkoraPluginService_RestApiPutAfterPlugins = 3013,
     VelkoraPluginService_RestApiGet2 = 3015,
+    VelkoraPluginService_GetInstanceRemoteAet = 4000,
+    VelkoraPluginService_GetInstanceJson = 4003,
+    VelkoraPluginService_GetInstanceSimplifiedJson = 4004,
+    VelkoraPluginService_GetImagePixelFormat = 6000,
+    VelkoraPluginService_GetImageWidth = 6001,
+    VelkoraPluginService_GetImageHeight = 6002,
+    VelkoraPluginService_GetImagePitch = 6003,
+    VelkoraPluginService_GetImageBuffer = 6004,
+    VelkoraPluginService_UncompressImage = 6005,
+    VelkoraPluginService_FreeImage = 6006,
+    VelkoraPluginService_CompressImage = 6007,
+    VelkoraPluginService_CreateImage = 6012,
+    VelkoraPluginService_CreateImageAccessor = 6013,
+    VelkoraPluginService_DecodeDicomImage = 6014,
     VelkoraPluginService_WorklistGetDicomQuery = 7003,
     VelkoraPluginService_INTERNAL = 0x7fffffff
   } VelkoraPluginService;
@@ -109,11 +126,36 @@ extern "C"
     VelkoraPluginCreateDicomFlags_INTERNAL = 0x7fffffff
   } VelkoraPluginCreateDicomFlags;
 
+  // Pixel formats of the images handed between the server and the plug-ins.
+  typedef enum
+  {
+    VelkoraPluginPixelFormat_Grayscale8 = 1,
+    VelkoraPluginPixelFormat_Grayscale16 = 2,
+    VelkoraPluginPixelFormat_SignedGrayscale16 = 3,
+    VelkoraPluginPixelFormat_RGB24 = 4,
+    VelkoraPluginPixelFormat_RGBA32 = 5,
+    VelkoraPluginPixelFormat_Unknown = 6,
+    VelkoraPluginPixelFormat_RGB48 = 7,
+    VelkoraPluginPixelFormat_Grayscale32 = 8,
+    VelkoraPluginPixelFormat_Float32 = 9,
+    VelkoraPluginPixelFormat_BGRA32 = 10,
+    VelkoraPluginPixelFormat_Grayscale64 = 11,
+    VelkoraPluginPixelFormat_INTERNAL = 0x7fffffff
+  } VelkoraPluginPixelFormat;
+
+  typedef enum
+  {
+    VelkoraPluginImageFormat_Png = 0,
+    VelkoraPluginImageFormat_Jpeg = 1,
+    VelkoraPluginImageFormat_INTERNAL = 0x7fffffff
+  } VelkoraPluginImageFormat;
+
   typedef struct _VelkoraPluginRestOutput_t VelkoraPluginRestOutput;
 
   // Opaque handles owned by the server.
   typedef struct _VelkoraPluginImage_t VelkoraPluginImage;
   typedef struct _VelkoraPluginWorklistQuery_t VelkoraPluginWorklistQuery;
+  typedef struct _VelkoraPluginDicomInstance_t VelkoraPluginDicomInstance;
 
   // Memory filled by the server; released with the context's `freeMemory`, exactly once.
   typedef struct
@@ -151,6 +193,10 @@ extern "C"
 
   typedef VelkoraPluginErrorCode (*VelkoraPluginRestCallback)(
       VelkoraPluginRestOutput* output, const char* url, const VelkoraPluginHttpRequest* request);
+
+  // Called once for each new instance; the instance is lent for the duration of the call only.
+  typedef VelkoraPluginErrorCode (*VelkoraPluginOnStoredInstanceCallback)(
+      const VelkoraPluginDicomInstance* instance, const char* instanceId);
 
   typedef VelkoraPluginErrorCode (*VelkoraPluginOnChangeCallback)(
       VelkoraPluginChangeType changeType, VelkoraPluginResourceType resourceType,
@@ -282,6 +328,116 @@ extern "C"
     VelkoraPluginRestOutput* output;
     uint16_t status;
   } _VelkoraPluginSendHttpStatusCode;
+
+  // Service 13: the server's configuration as JSON text (comments allowed), to be released with
+  // `freeMemory`; `argument` is left null.
+  typedef struct
+  {
+    char** result;
+    const char* argument;
+  } _VelkoraPluginRetrieveDynamicString;
+
+  // Service 1001.
+  typedef struct
+  {
+    VelkoraPluginOnStoredInstanceCallback callback;
+  } _VelkoraPluginOnStoredInstanceCallback;
+
+  // Services 4000 (a text owned by the server, in `resultString`), 4003 and 4004 (a text to be
+  // released with `freeMemory`, in `resultStringToFree`). The other fields are left null.
+  typedef struct
+  {
+    char** resultStringToFree;
+    const char** resultString;
+    void* resultPointer;
+    const char* key;
+    const VelkoraPluginDicomInstance* instance;
+    void* resultOrigin;
+  } _VelkoraPluginAccessDicomInstance;
+
+  // Services 6000 (pixel format), 6001 to 6003 (width, height, pitch) and 6004 (buffer): each
+  // fills its own result field only.
+  typedef struct
+  {
+    const VelkoraPluginImage* image;
+    uint32_t* resultUint32;
+    VelkoraPluginPixelFormat* resultPixelFormat;
+    void** resultBuffer;
+  } _VelkoraPluginGetImageInfo;
+
+  // Service 6005: a PNG or JPEG decoded into a new image.
+  typedef struct
+  {
+    VelkoraPluginImage** target;
+    const void* data;
+    uint32_t size;
+    VelkoraPluginImageFormat format;
+  } _VelkoraPluginUncompressImage;
+
+  // Service 6006.
+  typedef struct
+  {
+    VelkoraPluginImage* image;
+  } _VelkoraPluginFreeImage;
+
+  // Service 6007: pixels compressed into the target; the quality is that of JPEG (1 to 100).
+  typedef struct
+  {
+    VelkoraPluginMemoryBuffer* target;
+    VelkoraPluginImageFormat imageFormat;
+    VelkoraPluginPixelFormat pixelFormat;
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;
+    const void* buffer;
+    uint8_t quality;
+  } _VelkoraPluginCompressImage;
+
+  // Service 2011: the same pixels compressed into the answer of a request.
+  typedef struct
+  {
+    VelkoraPluginRestOutput* output;
+    VelkoraPluginImageFormat imageFormat;
+    VelkoraPluginPixelFormat pixelFormat;
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;
+    const void* buffer;
+    uint8_t quality;
+  } _VelkoraPluginCompressAndAnswerImage;
+
+  // Service 6012: a new image of the server, its pixels set to 0.
+  typedef struct
+  {
+    VelkoraPluginImage** target;
+    VelkoraPluginPixelFormat format;
+    uint32_t width;
+    uint32_t height;
+  } _VelkoraPluginCreateImage;
+
+  // Service 6013: an image over the plug-in's own pixels, which it keeps alive and frees.
+  typedef struct
+  {
+    VelkoraPluginImage** target;
+    VelkoraPluginPixelFormat format;
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;
+    void* buffer;
+  } _VelkoraPluginCreateImageAccessor;
+
+  // Service 6014: one frame (0-based) of DICOM bytes decoded into a new image. The three pointer
+  // fields after the target are left null.
+  typedef struct
+  {
+    VelkoraPluginImage** target;
+    const void* reserved1;
+    const void* reserved2;
+    const void* reserved3;
+    const void* data;
+    uint32_t size;
+    uint32_t frameIndex;
+  } _VelkoraPluginDecodeDicomImage;
 
 #ifdef __cplusplus
 }
