@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 
+#include <csignal>
 #include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -531,6 +532,56 @@ namespace Velkora
                static_cast<int>(t.minutes()), static_cast<int>(t.seconds()),
                static_cast<int>(t.total_microseconds() % 1000000));
       time = text;
+    }
+
+    namespace
+    {
+      // Written by the signal handler, read by the waiting thread: lock-free atomics, the only
+      // shared state a handler may touch.
+      std::atomic<bool> finish_(false);
+      std::atomic<int> barrierEvent_(ServerBarrierEvent_Stop);
+
+      const int BARRIER_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+      void SignalHandler(int signal)
+      {
+        if (signal == SIGHUP)
+        {
+          barrierEvent_ = ServerBarrierEvent_Reload;
+        }
+        finish_ = true;
+      }
+
+      ServerBarrierEvent WaitForBarrier(const std::atomic<bool>* stopFlag)
+      {
+        for (int signal : BARRIER_SIGNALS)
+        {
+          ::signal(signal, SignalHandler);
+        }
+        finish_ = false;
+        barrierEvent_ = ServerBarrierEvent_Stop;
+
+        while (!finish_ && (stopFlag == nullptr || !*stopFlag))
+        {
+          USleep(100 * 1000);
+        }
+
+        for (int signal : BARRIER_SIGNALS)
+        {
+          ::signal(signal, SIG_DFL);
+        }
+        return static_cast<ServerBarrierEvent>(barrierEvent_.load());
+      }
+    } // namespace
+
+    ServerBarrierEvent ServerBarrier(const std::atomic<bool>& stopFlag)
+    {
+      return WaitForBarrier(&stopFlag);
+    }
+
+    ServerBarrierEvent ServerBarrier()
+    {
+      return WaitForBarrier(nullptr);
     }
   } // namespace SystemToolbox
 } // namespace Velkora

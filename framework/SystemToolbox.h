@@ -1,6 +1,7 @@
 // Free functions that touch the operating system: files, directories, processes, clock, network.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,13 @@ namespace Velkora
   {
     FileMode_ReadBinary = 0,
     FileMode_WriteBinary = 1
+  };
+
+  // What ended a server's barrier: a request to stop, or to reload its configuration (SIGHUP).
+  enum ServerBarrierEvent
+  {
+    ServerBarrierEvent_Stop = 0,
+    ServerBarrierEvent_Reload = 1
   };
 
   namespace SystemToolbox
@@ -101,5 +109,13 @@ namespace Velkora
 
     // The current microsecond as DICOM DA "YYYYMMDD" and TM "HHMMSS.FFFFFF".
     void GetNowDicom(std::string& date, std::string& time, bool utc);
+
+    // Keeps the calling thread (a server's main thread) waiting until SIGINT, SIGQUIT, SIGTERM or
+    // SIGHUP arrives, or until `stopFlag` is set (looked at every 100 ms; an atomic, since another
+    // thread sets it). The four signals are handled only while it waits. Reload after SIGHUP,
+    // stop otherwise.
+    ServerBarrierEvent ServerBarrier(const std::atomic<bool>& stopFlag);
+
+    ServerBarrierEvent ServerBarrier();
   } // namespace SystemToolbox
 } // namespace Velkora

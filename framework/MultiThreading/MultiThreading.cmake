@@ -1,6 +1,7 @@
-# Concurrency utilities (shared queue, semaphore, worker pool) and the shared-library loader: the
-# native build only, since the viewer module runs on the browser's single thread and loads no
-# library. Included by the framework's CMakeLists.txt once VelkoraFramework exists.
+# Concurrency utilities (shared queue, semaphore, worker pool), the shared-library loader and the
+# tests of the server barrier (in SystemToolbox): the native build only, since the viewer module
+# runs on the browser's single thread and loads no library. Included by the framework's
+# CMakeLists.txt once VelkoraFramework exists.
 
 if(NOT EMSCRIPTEN)
   target_sources(VelkoraFramework PRIVATE
@@ -15,6 +16,7 @@ if(NOT EMSCRIPTEN)
     MultiThreading/tests/RunnableWorkersPoolTests.cpp
     MultiThreading/tests/SemaphoreTests.cpp
     MultiThreading/tests/SharedMessageQueueTests.cpp
+    tests/ServerBarrierTests.cpp
     tests/SharedLibraryTests.cpp)
   target_include_directories(MultiThreadingTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(MultiThreadingTests PRIVATE VelkoraFramework KraleWarnings GTest::gtest_main)
