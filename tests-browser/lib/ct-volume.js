@@ -74,6 +74,8 @@ async function loadCtVolume(url, seriesId) {
     depth: slices.length,
     // Along a row (between columns), along a column, between slices.
     spacing: [spacing[1], spacing[0], slices.length > 1 ? slices[1].depth - slices[0].depth : 1],
+    // The patient position of voxel (0, 0, 0).
+    origin: numbers(tagValue(first, '0020,0032')),
     window,
     sliceIds: slices.map((s) => s.id),
     hu(x, y, z) {

@@ -8,31 +8,11 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
+const { CANVASES, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
   ? `set ${settings.missing.join(', ')}` : false;
-
-const CANVASES = ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal'];
-
-// The RGBA pixels of each canvas, as drawn (the contexts preserve their drawing buffers).
-async function readCanvases(page) {
-  const canvases = await page.evaluate((ids) => ids.map((id) => {
-    const source = document.getElementById(id);
-    const copy = document.createElement('canvas');
-    copy.width = source.width;
-    copy.height = source.height;
-    const context = copy.getContext('2d');
-    context.drawImage(source, 0, 0);
-    const data = context.getImageData(0, 0, copy.width, copy.height).data;
-    let binary = '';
-    for (let i = 0; i < data.length; i += 8192) {
-      binary += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
-    }
-    return { id, width: copy.width, height: copy.height, rgba: btoa(binary) };
-  }), CANVASES);
-  return canvases.map((c) => ({ ...c, rgba: Buffer.from(c.rgba, 'base64') }));
-}
 
 // Where each projection's texture lies in its canvas once fitted: texture pixel centres are at
 // integer (u, v); `voxel(u, v)` gives the volume's (x, y, z) of texture pixel (u, v).
@@ -43,17 +23,6 @@ function projections(volume) {
     { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), D - 1 - v] },
     { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, D - 1 - v] },
   ];
-}
-
-// The texture coordinates under the centre of canvas pixel (px, py), the texture fitted to the
-// canvas along its limiting dimension and centred.
-function textureCoordinates(projection, canvas, px, py) {
-  const [tw, th] = projection.size;
-  const [sx, sy] = projection.step;
-  const zoom = Math.min(canvas.width / (tw * sx), canvas.height / (th * sy));
-  const u = (px + 0.5 - canvas.width / 2) / zoom / sx + (tw - 1) / 2;
-  const v = (py + 0.5 - canvas.height / 2) / zoom / sy + (th - 1) / 2;
-  return [u, v];
 }
 
 // Compares a grid of canvas pixels with the windowed values of the voxels under them: with linear
@@ -124,7 +93,8 @@ describe('the CT on the viewer page', { skip }, () => {
       };
     });
 
-    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: ids.rtdose || '', rtstruct: ids.rtstruct || '' });
+    // The CT alone: no dose colour over its voxels, and only its own requests on the wire.
+    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: ids.rtstruct || '' });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);

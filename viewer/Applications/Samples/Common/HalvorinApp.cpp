@@ -13,6 +13,9 @@ namespace VelkoraKrale
   {
     // All the CT's traffic goes to the scheduler's high-priority queue.
     const int CT_PRIORITY = -100;
+
+    // The share of the dose's voxels left out at each end of its robust range.
+    const float DOSE_OUTLIERS_HALF_REJECTION_RATE = 0.0005f;
   } // namespace
 
   HalvorinApp::HalvorinApp()
@@ -72,9 +75,13 @@ namespace VelkoraKrale
     ctLoader_->SetSlicesPriority(CT_PRIORITY);
     geometryProvider_ = ctLoader_;
 
+    doseLoader_ = VelkoraMultiframeVolumeLoader::CreateLoader(*context_, dose_,
+                                                              DOSE_OUTLIERS_HALF_REJECTION_RATE);
+
     Subscribe(*ctLoader_, &HalvorinApp::HandleGeometryReady);
     Subscribe(*ctLoader_, &HalvorinApp::HandleCTContentUpdated);
     Subscribe(*ctLoader_, &HalvorinApp::HandleCTReadyInHighQuality);
+    Subscribe(*doseLoader_, &HalvorinApp::HandleDoseContentUpdated);
   }
 
   void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
@@ -145,7 +152,15 @@ namespace VelkoraKrale
     }
 
     const std::string dose = GetArgumentValue("rtdose");
-    LOG(INFO) << "  RTDOSE   : " << (dose.empty() ? "<unspecified>" : dose);
+    if (dose.empty())
+    {
+      LOG(INFO) << "  RTDOSE   : <unspecified>";
+    }
+    else
+    {
+      LOG(INFO) << "  RTDOSE   : " << dose;
+      doseLoader_->LoadInstance(dose);
+    }
 
     const std::string structures = GetArgumentValue("rtstruct");
     LOG(INFO) << "  RTSTRUCT : : " << (structures.empty() ? "<unspecified>" : structures);

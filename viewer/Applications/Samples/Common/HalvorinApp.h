@@ -4,6 +4,7 @@
 
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
+#include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Messages/ObserverBase.h"
 #include "Volumes/DicomVolumeImage.h"
@@ -28,6 +29,7 @@ namespace VelkoraKrale
     std::shared_ptr<DicomVolumeImage> dose_;
     std::vector<std::shared_ptr<HalvorinView>> views_;
     std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> ctLoader_;
+    std::shared_ptr<VelkoraMultiframeVolumeLoader> doseLoader_;
     std::shared_ptr<WebAssemblyLoadersContext> context_;
     std::shared_ptr<IGeometryProvider> geometryProvider_;
     bool fitPending_;
