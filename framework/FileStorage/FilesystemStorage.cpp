@@ -167,8 +167,13 @@ namespace Velkora
     const boost::filesystem::path path(GetPath(uuid));
     LOG(INFO) << "Deleting attachment \"" << uuid << "\" of type " << static_cast<int>(type);
 
-    // Nothing to do for a missing file; a file that cannot be removed must not look removed.
-    SystemToolbox::RemoveFile(path.string());
+    // Only a missing file (never stored, or removed by a concurrent remover) is no error: a file
+    // that cannot be removed must not look removed.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    {
+      throw VelkoraException(errno == EISDIR ? ErrorCode_RegularFileExpected
+                                             : ErrorCode_FileStorageCannotWrite);
+    }
     RemoveFolderIfEmpty(path.parent_path());
     RemoveFolderIfEmpty(path.parent_path().parent_path());
   }

@@ -247,7 +247,7 @@ TEST_F(FilesystemStorageTest, AFailedWriteLeavesNoAttachment)
   EXPECT_EQ("x", Read(storage, UUID));
 }
 
-TEST_F(FilesystemStorageTest, ConcurrentCreatorsOfOneUuidLeaveExactlyOneWholeFile)
+TEST_F(FilesystemStorageTest, ConcurrentCreatorsRemoversAndReadersOfOneUuid)
 {
   FilesystemStorage storage(root_.string());
   const int threads = 8;
@@ -289,6 +289,50 @@ TEST_F(FilesystemStorageTest, ConcurrentCreatorsOfOneUuidLeaveExactlyOneWholeFil
   std::set<std::string> all;
   storage.ListAllFiles(all);
   EXPECT_EQ(20u, all.size());
+
+  // Then removers and readers of each of them at once: every removal succeeds, every read gives
+  // the whole file or fails, and nothing is left.
+  for (const std::string& uuid : all)
+  {
+    std::atomic<int> failedRemovals(0);
+    std::atomic<int> partialReads(0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++)
+    {
+      workers.emplace_back(
+          [&, t]
+          {
+            if (t % 2 == 0)
+            {
+              failedRemovals +=
+                  (GetRaisedCode([&] { storage.Remove(uuid, FileContentType_Dicom); }) ==
+                   ErrorCode_Success)
+                      ? 0
+                      : 1;
+            }
+            else
+            {
+              std::string read;
+              if (GetRaisedCode(
+                      [&] { storage.Read(uuid, FileContentType_Dicom)->MoveToString(read); }) ==
+                      ErrorCode_Success &&
+                  read.size() != 8192)
+              {
+                partialReads++;
+              }
+            }
+          });
+    }
+    for (std::thread& worker : workers)
+    {
+      worker.join();
+    }
+    EXPECT_EQ(0, failedRemovals.load());
+    EXPECT_EQ(0, partialReads.load());
+  }
+  storage.ListAllFiles(all);
+  EXPECT_TRUE(all.empty());
+  EXPECT_TRUE(Tree().empty());
 }
 
 TEST_F(FilesystemStorageTest, ConcurrentUsersOfDifferentUuidsKeepTheirOwnContent)
