@@ -3,11 +3,15 @@
 #include "RunnableWorkersPool.h"
 
 #include "Logging.h"
+#include "SharedMessageQueue.h"
 #include "VelkoraException.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace Velkora
 {

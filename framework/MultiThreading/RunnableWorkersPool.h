@@ -2,12 +2,9 @@
 #pragma once
 
 #include "IRunnableBySteps.h"
-#include "SharedMessageQueue.h"
 
-#include <atomic>
+#include <cstddef>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace Velkora
 {
