@@ -1,5 +1,6 @@
 #include "HalvorinResources.h"
 
+#include "Fonts/DefaultFont.h"
 #include "VelkoraException.h"
 #include "Volumes/HotColorMap.h"
 
@@ -16,8 +17,8 @@ namespace VelkoraKrale
         HotColorMap::Generate(target);
         break;
       case FONT:
-        throw Velkora::VelkoraException(Velkora::ErrorCode_InexistentItem,
-                                        "The viewer's font is not embedded yet", false);
+        DefaultFont::GetTrueType(target);
+        break;
       default:
         throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
       }
