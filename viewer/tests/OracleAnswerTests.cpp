@@ -377,6 +377,8 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
       {Velkora::PixelFormat_Grayscale16, -1024, 3071}, // negatives clamped to 0
       {Velkora::PixelFormat_Grayscale16, 17, 18},
       {Velkora::PixelFormat_Grayscale16, 5, 5},
+      {Velkora::PixelFormat_Grayscale16, 40000, 65535},       // offsets beyond 32 bits
+      {Velkora::PixelFormat_SignedGrayscale16, 40000, 65535}, // all clamped to 32767
       {Velkora::PixelFormat_Grayscale8, 10, 20},
       {Velkora::PixelFormat_Float32, -1000, 3000},
       {Velkora::PixelFormat_RGB24, 0, 0},
@@ -386,13 +388,13 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
   for (int i = 0; i < 400; i++)
   {
     seed = seed * 1664525u + 1013904223u;
-    const int32_t low = static_cast<int32_t>(seed % 36000) - 33000;
+    const int32_t low = static_cast<int32_t>(seed % 98304) - 32768;
     seed = seed * 1664525u + 1013904223u;
     const int32_t high =
         std::min(low + static_cast<int32_t>(seed % 40000), low < 0 ? 32767 : 65535);
     cases.push_back(
-        {i % 2 ? Velkora::PixelFormat_Grayscale16 : Velkora::PixelFormat_SignedGrayscale16,
-         std::max(low, -32768), high});
+        {i % 2 ? Velkora::PixelFormat_Grayscale16 : Velkora::PixelFormat_SignedGrayscale16, low,
+         high});
   }
 
   for (const Case& c : cases)

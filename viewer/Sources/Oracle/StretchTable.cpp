@@ -59,7 +59,7 @@ namespace VelkoraKrale
       __m128i ahi, alo, bhi, blo, bloFlipped, flip, zero, limit;
       bool signedResults, signedTarget;
 
-      FixedPointKernel(int32_t a, int32_t b, bool signedResults, bool signedTarget)
+      FixedPointKernel(int64_t a, int64_t b, bool signedResults, bool signedTarget)
           : ahi(_mm_set1_epi16(static_cast<int16_t>(a >> 16))),
             alo(_mm_set1_epi16(static_cast<int16_t>(a & 0xffff))),
             bhi(_mm_set1_epi16(static_cast<int16_t>(b >> 16))),
@@ -145,8 +145,8 @@ namespace VelkoraKrale
     {
       for (int db : nudges)
       {
-        a_ = static_cast<int32_t>(a0) + da;
-        b_ = static_cast<int32_t>(b0) + db;
+        a_ = static_cast<int64_t>(a0) + da;
+        b_ = static_cast<int64_t>(b0) + db;
         unsigned int done = 0;
         ApplyFixedPoint(candidate, ramp, done);
         if (done == 256 && memcmp(candidate.GetConstBuffer(), table_.GetConstBuffer(), 512) == 0)

@@ -17,9 +17,11 @@ namespace VelkoraKrale
 
     // The same results as 16-bit fixed-point arithmetic, (v x a + b) >> 16, for 16-bit targets,
     // used only when it gives every one of the 256 results exactly.
+    // Only a and b modulo 2^32 count, as the arithmetic is modulo 2^16: b, near low x 2^16,
+    // may not fit 32 bits.
     bool hasFixedPoint_;
-    int32_t a_;
-    int32_t b_;
+    int64_t a_;
+    int64_t b_;
     bool signedResults_; // The results before clamping lie in the signed 16-bit range.
 
     bool FindFixedPoint(float offset, float scaling, int32_t low);
