@@ -126,7 +126,12 @@ namespace KraleDevServer
     store_->Scan();
 
     for (const std::string& path : options_.plugins)
-      plugins_->Load(path);
+    {
+      const int32_t result = plugins_->Load(path);
+      if (result != 0)
+        pluginFailures_.push_back(plugins_->GetPlugins().back().name + " (" + path +
+                                  ") refused to start with code " + std::to_string(result));
+    }
 
     port_ = frontend_->Bind(options_.bindAddress, options_.port);
     frontend_->Start();
@@ -160,7 +165,7 @@ namespace KraleDevServer
     return "http://" + host + ":" + std::to_string(port_);
   }
 
-  std::vector<std::string> DevServer::GetViewerUrls() const
+  std::vector<ViewerLink> DevServer::GetViewerLinks() const
   {
     return ViewerLinks::Collect(*index_, GetBaseUrl());
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ServerOptions.h"
+#include "dicom/ViewerLinks.h"
 
 #include <memory>
 #include <string>
@@ -44,7 +45,11 @@ namespace KraleDevServer
     // "http://127.0.0.1:8042"
     std::string GetBaseUrl() const;
 
-    std::vector<std::string> GetViewerUrls() const;
+    std::vector<ViewerLink> GetViewerLinks() const;
+
+    // One text per plug-in whose initialization failed at Start(), naming it and its code; such
+    // a plug-in stays loaded but serves nothing.
+    const std::vector<std::string>& GetPluginFailures() const { return pluginFailures_; }
 
     const std::string& GetLibrariesFolder() const { return librariesFolder_; }
 
@@ -61,6 +66,7 @@ namespace KraleDevServer
     std::string librariesFolder_;
     int port_ = 0;
     bool started_ = false;
+    std::vector<std::string> pluginFailures_;
 
     std::unique_ptr<DicomIndex> index_;
     std::unique_ptr<DicomStore> store_;

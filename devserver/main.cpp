@@ -38,8 +38,14 @@ int main(int argc, char* argv[])
     DevServer server(options, "/proc/self/exe");
     server.Start();
 
-    for (const std::string& url : server.GetViewerUrls())
-      std::cout << "Viewer: " << url << "\n";
+    // A plug-in that refused to start serves no viewer: its URLs would only open an error.
+    for (const std::string& failure : server.GetPluginFailures())
+      std::cout << "Plug-in failure: " << failure << "\n";
+    if (server.GetPluginFailures().empty())
+    {
+      for (const ViewerLink& link : server.GetViewerLinks())
+        std::cout << "Viewer: " << link.url << " (" << link.description << ")\n";
+    }
     std::cout << "KraleDevServer listening on " << server.GetBaseUrl()
               << "/ (explorer: " << server.GetBaseUrl() << "/app/explorer.html)" << std::endl;
 

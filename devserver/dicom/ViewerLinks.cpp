@@ -7,16 +7,27 @@ namespace KraleDevServer
 {
   namespace
   {
-    std::string GetModality(const DicomResource& series)
+    std::string GetTag(const DicomResource& resource, const std::string& keyword)
     {
-      const auto found = series.mainTags.find("Modality");
-      return found == series.mainTags.end() ? std::string() : found->second;
+      const auto found = resource.mainTags.find(keyword);
+      return found == resource.mainTags.end() ? std::string() : found->second;
+    }
+
+    std::string Describe(const DicomIndex& index, const DicomResource& study)
+    {
+      DicomResource patient;
+      std::string name;
+      if (index.Lookup(patient, ResourceLevel_Patient, study.parentId))
+        name = GetTag(patient, "PatientName");
+      const std::string description = GetTag(study, "StudyDescription");
+      return (name.empty() ? "(no patient name)" : name) + ", " +
+             (description.empty() ? "(no study description)" : description);
     }
   } // namespace
 
-  std::vector<std::string> ViewerLinks::Collect(const DicomIndex& index, const std::string& base)
+  std::vector<ViewerLink> ViewerLinks::Collect(const DicomIndex& index, const std::string& base)
   {
-    std::vector<std::string> urls;
+    std::vector<ViewerLink> links;
     for (const std::string& studyId : index.List(ResourceLevel_Study))
     {
       DicomResource study;
@@ -30,7 +41,7 @@ namespace KraleDevServer
         DicomResource series;
         if (!index.Lookup(series, ResourceLevel_Series, seriesId) || series.children.empty())
           continue;
-        const std::string modality = GetModality(series);
+        const std::string modality = GetTag(series, "Modality");
         if (modality == "CT")
           ctSeries.push_back(seriesId);
         else if (modality == "RTDOSE" && dose.empty())
@@ -42,9 +53,10 @@ namespace KraleDevServer
       if (dose.empty() || structures.empty())
         continue;
       for (const std::string& ct : ctSeries)
-        urls.push_back(base + "/krale-halvorin/index.html?ctseries=" + ct + "&rtdose=" + dose +
-                       "&rtstruct=" + structures);
+        links.push_back({base + "/krale-halvorin/index.html?ctseries=" + ct + "&rtdose=" + dose +
+                             "&rtstruct=" + structures,
+                         Describe(index, study)});
     }
-    return urls;
+    return links;
   }
 } // namespace KraleDevServer

@@ -725,12 +725,13 @@ TEST_F(DevServerTest, ConcurrentRequestsThroughPluginAndRoutes)
 
 TEST_F(DevServerTest, ViewerUrlsAndExplorer)
 {
-  const std::vector<std::string> urls = server_->GetViewerUrls();
-  ASSERT_EQ(1u, urls.size());
+  const std::vector<ViewerLink> links = server_->GetViewerLinks();
+  ASSERT_EQ(1u, links.size());
   EXPECT_EQ(server_->GetBaseUrl() + "/krale-halvorin/index.html?ctseries=" + Id(CT_SERIES) +
                 "&rtdose=" + Id(DOSE_SERIES, DOSE_SERIES + ".1") +
                 "&rtstruct=" + Id(RT_SERIES, RT_SERIES + ".1"),
-            urls[0]);
+            links[0].url);
+  EXPECT_EQ("Test^Patient, Phantom", links[0].description);
 
   const std::string html = GetText("/app/explorer.html");
   EXPECT_NE(std::string::npos, html.find("id=\"series\""));

@@ -40,6 +40,10 @@ describe('start-up check of the web-viewer plug-in', { skip }, () => {
     try {
       await new Promise((resolve) => setTimeout(resolve, checkMs + 1000));
       assert.deepEqual(server.log.filter((line) => MISSING_PLUGIN_LINE.test(line) || EXCEPTION_LINE.test(line)), []);
+      // The demo study's viewer URL, with what tells the study apart
+      const viewers = server.log.filter((line) => line.startsWith('Viewer: '));
+      assert.equal(viewers.length, 1, server.log.join('\n'));
+      assert.match(viewers[0], /^Viewer: http:\/\/\S+\/krale-halvorin\/index\.html\?ctseries=\S+&rtdose=\S+&rtstruct=\S+ \(.+, Thorax RT planning \(synthetic demo\)\)$/);
     } finally {
       await server.stop();
     }
@@ -50,6 +54,9 @@ describe('start-up check of the web-viewer plug-in', { skip }, () => {
     try {
       await server.waitForLog(/Your version of Velkora \(0\.9\.5\) must be above 1\.0\.0 to run this plugin/);
       assert.equal((await request(`${server.url}/krale-halvorin/index.html`)).status, 404);
+      // The refusal is what the server reports, not viewer URLs that would only open an error
+      await server.waitForLog(/^Plug-in failure: .* refused to start with code -?[1-9][0-9]*$/);
+      assert.deepEqual(server.log.filter((line) => line.startsWith('Viewer: ')), []);
     } finally {
       await server.stop();
     }
