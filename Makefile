@@ -61,15 +61,16 @@ deps:
 wasm-deps: deps
 	@scripts/build-wasm-deps.sh "$(WASM_DEPS_ROOT)"
 
+# WASM_TARGETS and NATIVE_TARGETS, when given, build only those targets (make demo does).
 wasm: wasm-deps
 	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DKRALE_WASM_DEPS_DIR=$(WASM_DEPS) >/dev/null
-	cmake --build $(WASM) -j $(JOBS)
+	cmake --build $(WASM) -j $(JOBS) $(if $(WASM_TARGETS),--target $(WASM_TARGETS))
 
 # Configure's status lines are left out; its warnings (a test group not registered...) show.
 native: $(NATIVE_NEEDS)
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(NATIVE_FLAGS) \
 	  "-DKRALE_SKIP_TESTS=$(SKIPPED_TESTS)" >/dev/null
-	cmake --build $(NATIVE) -j $(JOBS)
+	cmake --build $(NATIVE) -j $(JOBS) $(if $(NATIVE_TARGETS),--target $(NATIVE_TARGETS))
 
 build: native
 
@@ -99,7 +100,11 @@ fuzz: deps
 	cmake --build $(FUZZ) -j $(JOBS) --target KraleFuzzers
 	@scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
-demo: build
+# The arguments are checked before anything is built, and only what the demo runs is built.
+demo:
+	@scripts/run-demo.sh --check $(NATIVE) "$(PORT)" "$(DICOM)" "$(CONFIG)"
+	@$(MAKE) native WASM_TARGETS=HalvorinWasm \
+	  NATIVE_TARGETS="KraleDevServer KraleHalvorin KraleDemoStudyGenerator"
 	@scripts/run-demo.sh $(NATIVE) "$(PORT)" "$(DICOM)" "$(CONFIG)"
 
 format:
