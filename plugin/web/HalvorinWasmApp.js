@@ -74,6 +74,33 @@ function ReportLoaderFailure() {
   alert('Cannot load the WebAssembly framework');
 }
 
+// The third-party scripts that index.html loads from public content networks: the global each one
+// defines, and how its address is told from the others.
+var CDN_SCRIPTS = [
+  { name: 'jQuery', global: 'jQuery', address: /\/jquery-[0-9.]+(\.min)?\.js$/ },
+  { name: 'axios', global: 'axios', address: /\/axios@[0-9.]+\// }
+];
+
+// The content-network scripts that did not run (unreachable, as on a hospital network without
+// internet, or refused by their integrity check), each as "name (address)".
+function FindFailedCdnScripts() {
+  var failed = [];
+  var scripts = document.getElementsByTagName('script');
+  for (var i = 0; i < CDN_SCRIPTS.length; i++) {
+    if (typeof window[CDN_SCRIPTS[i].global] !== 'undefined') {
+      continue;
+    }
+    var address = '';
+    for (var j = 0; j < scripts.length; j++) {
+      if (CDN_SCRIPTS[i].address.test(scripts[j].src)) {
+        address = scripts[j].src;
+      }
+    }
+    failed.push(CDN_SCRIPTS[i].name + ' (' + (address || 'no script element') + ')');
+  }
+  return failed;
+}
+
 // Runs the loader script generated with the module. It is fetched from our own server and run inline, so
 // that it looks for "HalvorinWasm.wasm" next to the page itself.
 function RunLoaderScript(source) {
@@ -96,10 +123,14 @@ function LaunchViewer() {
   console.warn('Loading WebAssembly');
   var loaderUrl = 'HalvorinWasm.js';
 
+  // jQuery only speeds up the start; without axios the viewer cannot fetch its module
+  var failedScripts = FindFailedCdnScripts();
+  for (var i = 0; i < failedScripts.length; i++) {
+    console.error('Cannot load the script ' + failedScripts[i] + ' from its content network');
+  }
   if (typeof axios === 'undefined') {
-    // The content network could not be reached, or its copy failed the integrity check
-    console.error('axios is not available');
-    ReportLoaderFailure();
+    alert('The viewer cannot start: this computer cannot load ' + failedScripts.join(' and ') +
+          ' from the internet (a network without internet access, or a proxy that alters them)');
     return;
   }
 

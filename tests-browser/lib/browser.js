@@ -1,6 +1,7 @@
 // Starts Debian's Chromium for the browser tests, with the network closed except for our own servers.
 'use strict';
 
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -53,6 +54,29 @@ function findChromium() {
   return found;
 }
 
+// The Chromium that playwright-core was released with drives its DevTools protocol; an older Chromium
+// lacks parts of it, and the tests then fail in ways that name neither program. Both versions are
+// printed once per test process, and an older major version stops the tests with a clear message.
+let checkedChromium = null;
+function checkChromiumVersion(executable) {
+  if (checkedChromium === executable) {
+    return;
+  }
+  const playwright = JSON.parse(fs.readFileSync(path.join(NODE_MODULES, 'playwright-core', 'package.json'), 'utf8'));
+  const browsers = JSON.parse(fs.readFileSync(path.join(NODE_MODULES, 'playwright-core', 'browsers.json'), 'utf8'));
+  const expected = browsers.browsers.find((b) => b.name === 'chromium').browserVersion;
+  const output = execFileSync(executable, ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const found = /(\d+)\.\d+\.\d+\.\d+/.exec(output);
+  console.log(`[browser] ${found ? `Chromium ${found[0]}` : `unknown Chromium "${output.trim()}"`} (${executable}); ` +
+    `playwright-core ${playwright.version}, released with Chromium ${expected}`);
+  if (found === null || Number(found[1]) < Number(expected.split('.')[0])) {
+    throw new Error(`Chromium ${found ? found[0] : '(unknown version)'} is older than the Chromium ${expected} that ` +
+      `playwright-core ${playwright.version} drives: update Debian's chromium package, or pin an older ` +
+      'playwright-core in tests-browser/package.json');
+  }
+  checkedChromium = executable;
+}
+
 function isLoopback(url) {
   let host;
   try {
@@ -64,12 +88,14 @@ function isLoopback(url) {
 }
 
 // Launches Chromium with a fresh profile. Requests to loopback servers go through; the CDN scripts are
-// answered from node_modules (or from `options.cdnOverrides`, URL to Buffer, to serve altered copies);
-// every other request is aborted and recorded in `blocked`.
+// answered from node_modules (or from `options.cdnOverrides`, URL to Buffer, to serve altered copies, or
+// not at all with `options.cdnOffline`); every other request is aborted and recorded in `blocked`.
 async function launchBrowser(options = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'krale-chromium-'));
+  const executable = findChromium();
+  checkChromiumVersion(executable);
   const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: findChromium(),
+    executablePath: executable,
     headless: true,
     args: CHROMIUM_FLAGS,
     viewport: { width: 1024, height: 768 },
@@ -83,6 +109,9 @@ async function launchBrowser(options = {}) {
     const url = route.request().url();
     if (isLoopback(url)) {
       await route.continue();
+    } else if (options.cdnOffline && Object.prototype.hasOwnProperty.call(CDN_FILES, url)) {
+      // A network without internet access
+      await route.abort('internetdisconnected');
     } else if (Object.prototype.hasOwnProperty.call(CDN_FILES, url)) {
       cdnServed.push(url);
       const body = cdnOverrides[url] || fs.readFileSync(CDN_FILES[url]);

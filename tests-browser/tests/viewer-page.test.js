@@ -177,7 +177,10 @@ describe('third-party scripts', () => {
     await withBrowser({ cdnOverrides: { [AXIOS_URL]: altered } }, async (browser) => {
       const { page, record } = await openPage(browser);
       await waitUntil(() => record.alerts.length > 0, 'an alert');
-      assert.deepEqual(record.alerts, ['Cannot load the WebAssembly framework']);
+      assert.equal(record.alerts.length, 1);
+      assert.ok(record.alerts[0].includes(`cannot load axios (${AXIOS_URL}) from the internet`), record.alerts[0]);
+      assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(`axios (${AXIOS_URL})`)),
+        JSON.stringify(record.console));
       assert.deepEqual(await page.evaluate(() => [typeof window.axios, window.altered]), ['undefined', undefined]);
       assert.ok(record.console.some((m) => m.type === 'error' && /integrity/i.test(m.text)),
         JSON.stringify(record.console));
@@ -193,6 +196,24 @@ describe('third-party scripts', () => {
       assert.deepEqual(await page.evaluate(() => [typeof window.jQuery, window.altered]), ['undefined', undefined]);
       assert.ok(record.console.some((m) => m.type === 'error' && /integrity/i.test(m.text)),
         JSON.stringify(record.console));
+      assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(`jQuery (${JQUERY_URL})`)),
+        JSON.stringify(record.console));
+      assert.deepEqual(record.alerts, []);
+      await page.close();
+    });
+  });
+
+  it('without internet, the alert names both scripts and their addresses', async () => {
+    await withBrowser({ cdnOffline: true }, async (browser) => {
+      const { page, record } = await openPage(browser);
+      await waitUntil(() => record.alerts.length > 0, 'an alert');
+      assert.deepEqual(record.alerts, [
+        `The viewer cannot start: this computer cannot load jQuery (${JQUERY_URL}) and axios (${AXIOS_URL}) ` +
+          'from the internet (a network without internet access, or a proxy that alters them)']);
+      for (const named of [`jQuery (${JQUERY_URL})`, `axios (${AXIOS_URL})`]) {
+        assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(named)), JSON.stringify(record.console));
+      }
+      assert.equal(await page.evaluate(() => window.fakeModuleCalls), undefined);
       await page.close();
     });
   });
