@@ -17,6 +17,10 @@ done < <(find "$build" -type f -executable -name '*Benchmarks' | sort)
 
 # The same benchmarks built for the browser, under Node.js, from the WebAssembly build folder.
 wasm=${KRALE_WASM_BUILD:-$(dirname "$build")/wasm}
+if [ -z "$(find "$wasm" -type f -name '*BenchmarksWasm.js' 2>/dev/null | head -n 1)" ]; then
+  echo "== No WebAssembly figures: no *BenchmarksWasm.js in $wasm (make wasm builds them;" \
+    "KRALE_WASM_BUILD names another folder)" >&2
+fi
 while IFS= read -r js; do
   echo "== $(basename "$js") (WebAssembly under Node.js)"
   node --no-experimental-fetch "$js" | tee -a "$wasm_log"
