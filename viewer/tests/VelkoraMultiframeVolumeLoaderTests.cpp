@@ -335,3 +335,25 @@ TEST(VelkoraMultiframeVolumeLoader, NeedsAVolume)
             Velkora::TestSupport::GetRaisedCode(
                 [&] { VelkoraMultiframeVolumeLoader::CreateLoader(context, nullptr, 0.0005f); }));
 }
+
+TEST_F(VelkoraMultiframeVolumeLoaderTest, ExplicitBigEndianFramesComeInLittleEndianOrder)
+{
+  // The server's raw pixel data route answers in little-endian order whatever the file's syntax.
+  AnswerUpToThePixels(MakeDoseTags(1), "1.2.840.10008.1.2.2");
+  Answer("/instances/dose/content/7fe0,0010/0", ToPixelData(std::vector<uint32_t>(12, 0x01020304)));
+  ASSERT_TRUE(loader_->IsPixelDataLoaded()) << error_.str();
+  EXPECT_EQ(0x01020304u, GetVoxel(2, 1, 0));
+}
+
+TEST_F(VelkoraMultiframeVolumeLoaderTest, AnEmptyDoseLoadsWithoutRange)
+{
+  AnswerUpToThePixels(MakeDoseTags(1, {{Velkora::DICOM_TAG_COLUMNS, "0"}}));
+  ASSERT_TRUE(loader_->HasGeometry()) << error_.str();
+  Answer("/instances/dose/content/7fe0,0010/0", "");
+  EXPECT_NE(std::string::npos,
+            error_.str().find("ComputeMinMaxWithOutlierRejection -- Volume image empty."));
+  EXPECT_EQ(std::string::npos, error_.str().find("Error in the state machine"));
+  EXPECT_TRUE(loader_->IsPixelDataLoaded());
+  EXPECT_EQ(0, loader_->GetDistributionRawMax());
+  EXPECT_EQ(1, recorder_->contentUpdated);
+}
