@@ -395,8 +395,8 @@ namespace VelkoraKrale
     const uint8_t* source = reinterpret_cast<const uint8_t*>(pixelData.data());
     const size_t rowBytes = static_cast<size_t>(width) * sizeof(T);
 
-    // Slice 0 always lies at the smallest offset.
-    for (unsigned int frame = 0; frame < depth; frame++)
+    // Slice 0 always lies at the smallest offset. An empty dose has no rows to copy.
+    for (unsigned int frame = 0; rowBytes > 0 && frame < depth; frame++)
     {
       VoxelBuffer::SliceWriter writer(voxels, framesReversed_ ? depth - 1 - frame : frame);
       for (unsigned int y = 0; y < height; y++, source += rowBytes)

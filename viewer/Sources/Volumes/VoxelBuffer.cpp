@@ -128,8 +128,9 @@ namespace VelkoraKrale
     {
       if (image != nullptr)
       {
+        // A volume without voxels has no buffer to clear, which memset may not be handed.
         const size_t rowBytes = size_t(image->GetWidth()) * image->GetBytesPerPixel();
-        for (unsigned int y = 0; y < image->GetHeight(); y++)
+        for (unsigned int y = 0; rowBytes > 0 && y < image->GetHeight(); y++)
         {
           memset(image->GetRow(y), 0, rowBytes);
         }
