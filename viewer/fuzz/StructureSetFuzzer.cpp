@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -54,9 +55,12 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  // Malformed input is logged at length: the logs go nowhere.
+  static std::ostream discard(nullptr);
   static const bool quiet = []
   {
-    Velkora::Logging::EnableInfoLevel(false);
+    Velkora::Logging::Initialize();
+    Velkora::Logging::SetErrorWarnInfoLoggingStreams(discard, discard, discard);
     return true;
   }();
   (void)quiet;
