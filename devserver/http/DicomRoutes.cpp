@@ -8,6 +8,7 @@
 #include "dicom/TagJsonWriter.h"
 #include "dicom/TagParser.h"
 #include "http/HttpError.h"
+#include "http/MultipartUpload.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "images/PixelDataReader.h"
@@ -321,25 +322,9 @@ namespace KraleDevServer
     response.AnswerJson(result);
   }
 
-  void DicomRoutes::AnswerUpload(RestResponse& response, const RestRequest& request)
+  Json::Value DicomRoutes::DescribeUpload(const InstanceSummary& summary,
+                                          DicomStore::StoreResult result) const
   {
-    if (request.GetHeader("content-type").rfind("multipart/", 0) == 0)
-      throw HttpError::UnsupportedMediaType(
-          "Multipart uploads are not supported: send the DICOM file itself as the body "
-          "(curl --data-binary @file)");
-    InstanceSummary summary;
-    DicomStore::StoreResult result;
-    if (request.GetBodyFile())
-    {
-      // A large upload is already in a file of the folder: it is renamed into place or removed.
-      request.GetBodyFile()->Release();
-      result = store_.StoreFile(summary, request.GetBodyFile()->GetPath());
-    }
-    else if (request.GetBody().empty())
-      throw HttpError::BadRequest("Empty upload: the body must be a DICOM file");
-    else
-      result = store_.Store(summary, request.GetBody());
-
     const std::string id = summary.GetInstanceId();
     if (result == DicomStore::StoreResult_Success && storedListener_)
       storedListener_(id);
@@ -354,7 +339,37 @@ namespace KraleDevServer
     answer["ParentSeries"] = series.id;
     answer["ParentStudy"] = study.id;
     answer["ParentPatient"] = study.parentId;
-    response.AnswerJson(answer);
+    return answer;
+  }
+
+  void DicomRoutes::AnswerUpload(RestResponse& response, const RestRequest& request)
+  {
+    InstanceSummary summary;
+    if (MultipartUpload::IsMultipart(request))
+    {
+      // A form of one file answers as the file alone; of several, one answer per file.
+      const std::vector<std::string> parts = MultipartUpload::ReadParts(request);
+      if (parts.empty())
+        throw HttpError::BadRequest("Empty upload: the form holds no file");
+      Json::Value answers(Json::arrayValue);
+      for (const std::string& part : parts)
+        answers.append(DescribeUpload(summary, store_.Store(summary, part)));
+      response.AnswerJson(answers.size() == 1 ? answers[0] : answers);
+      return;
+    }
+
+    DicomStore::StoreResult result;
+    if (request.GetBodyFile())
+    {
+      // A large upload is already in a file of the folder: it is renamed into place or removed.
+      request.GetBodyFile()->Release();
+      result = store_.StoreFile(summary, request.GetBodyFile()->GetPath());
+    }
+    else if (request.GetBody().empty())
+      throw HttpError::BadRequest("Empty upload: the body must be a DICOM file");
+    else
+      result = store_.Store(summary, request.GetBody());
+    response.AnswerJson(DescribeUpload(summary, result));
   }
 
   void DicomRoutes::AnswerDelete(RestResponse& response, ResourceLevel level, const std::string& id)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dicom/DicomResource.h"
+#include "dicom/DicomStore.h"
 #include "http/IRouteGroup.h"
 
 #include <json/value.h>
@@ -16,7 +17,6 @@ class DcmItem;
 namespace KraleDevServer
 {
   class DicomIndex;
-  class DicomStore;
   class InstanceFiles;
   class TagJsonWriter;
 
@@ -49,6 +49,8 @@ namespace KraleDevServer
     bool HandleInstance(RestResponse& response, const RestRequest& request);
     void AnswerList(RestResponse& response, const RestRequest& request, ResourceLevel level);
     void AnswerUpload(RestResponse& response, const RestRequest& request);
+    Json::Value DescribeUpload(const InstanceSummary& summary,
+                               DicomStore::StoreResult result) const;
     void AnswerDelete(RestResponse& response, ResourceLevel level, const std::string& id);
     void AnswerLookup(RestResponse& response, const RestRequest& request);
     void AnswerInstancesTags(RestResponse& response, const RestRequest& request,

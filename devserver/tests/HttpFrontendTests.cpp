@@ -262,13 +262,33 @@ TEST_F(HttpFrontendTest, LargeUploadsGoThroughAFile)
   }
   EXPECT_EQ(1u, files);
   EXPECT_EQ(400, client.Post("/instances", std::string(3 << 20, 'x'), "application/dicom")->status);
+}
 
-  // Multipart forms ("curl -F") are named as such instead of failing.
-  httplib::Result form =
-      client.Post("/instances", "--b\r\n\r\nx\r\n--b--\r\n", "multipart/form-data; boundary=b");
-  ASSERT_TRUE(form);
-  EXPECT_EQ(415, form->status);
-  EXPECT_NE(std::string::npos, form->body.find("--data-binary")) << form->body;
+TEST_F(HttpFrontendTest, MultipartFormsStoreEachFile)
+{
+  // What "curl -F file=@a.dcm" sends: it once failed with 500 "Unexpected failure".
+  const std::string first = Upload(256, "1.2.826.0.1.3680043.8.498.5.3");
+  const std::string second = Upload(256, "1.2.826.0.1.3680043.8.498.5.4");
+  httplib::Client client("127.0.0.1", Port());
+  httplib::Result one = client.Post(
+      "/instances",
+      httplib::MultipartFormDataItems{{"file", first, "a.dcm", "application/octet-stream"}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(200, one->status) << one->body;
+  EXPECT_NE(std::string::npos, one->body.find("\"Success\"")) << one->body;
+
+  httplib::Result two = client.Post(
+      "/instances", httplib::MultipartFormDataItems{{"a", first, "a.dcm", "application/dicom"},
+                                                    {"b", second, "b.dcm", "application/dicom"}});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(200, two->status) << two->body;
+  EXPECT_NE(std::string::npos, two->body.find("\"AlreadyStored\"")) << two->body;
+  EXPECT_NE(std::string::npos, two->body.find("\"Success\"")) << two->body;
+
+  httplib::Result cut =
+      client.Post("/instances", "--b\r\n\r\n" + first, "multipart/form-data; boundary=b");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(400, cut->status) << cut->body;
 }
 
 TEST_F(HttpFrontendTest, TheBodyLimitCountsDecompressedBytes)
