@@ -1,7 +1,7 @@
 // The WebGL compositor in Chromium: a known float texture under a thick line, drawn by a small test
 // module into a 64 x 64 canvas, read back pixel by pixel and compared with the grey levels computed
 // from the texture's values under the window in use; and a text in the embedded font, placed by its
-// anchor and border.
+// anchor and border; and a lost context, on which nothing is drawn and no font installed.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -160,6 +160,25 @@ describe('compositor', () => {
     assert.ok(minY >= 20 && minY <= 22, `ink from y = ${minY}`);
     assert.ok(maxX < 20 + width, `ink to x = ${maxX}, text ${width} wide`);
     assert.ok(record.console.some((m) => /There is no font at index 0/.test(m.text)), JSON.stringify(record.console));
+    await page.close();
+  });
+
+  it('skips drawing on a lost context, and installs no font there', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    await page.goto(url);
+    await page.waitForFunction(() => window.moduleReady === true);
+    await draw(page, false);
+    await page.evaluate(() => {
+      const gl = document.getElementById('canvas').getContext('webgl');
+      gl.getExtension('WEBGL_lose_context').loseContext();
+    });
+
+    // The frame is skipped without an error; the font is not installed, so measuring fails.
+    assert.equal(await page.evaluate(() => Module.ccall('DrawTestScene', 'number', ['number'], [0])), 0);
+    assert.equal(await page.evaluate(() => Module.ccall('DrawTextScene', 'number', [], [])), -1);
+    assert.ok(record.console.some((m) => /No such font: 1/.test(m.text)), JSON.stringify(record.console));
+    assert.deepEqual(record.errors, []);
     await page.close();
   });
 });
