@@ -5,7 +5,6 @@
 #include "VelkoraException.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace VelkoraKrale
@@ -252,13 +251,35 @@ namespace VelkoraKrale
     }
 
     // Follows the segments from end to start; each chain closes on the point it began with.
+    // Where several segments leave one point, the chain goes on with the last unused one.
     std::list<std::vector<Point>> LinkSegments(const std::vector<Edge>& segments)
     {
-      std::map<Point, std::vector<size_t>> starting;
+      // The segments by start point, in segment order for one point.
+      std::vector<size_t> byStart(segments.size());
       for (size_t i = 0; i < segments.size(); i++)
       {
-        starting[segments[i].from].push_back(i);
+        byStart[i] = i;
       }
+      std::stable_sort(byStart.begin(), byStart.end(),
+                       [&segments](size_t a, size_t b)
+                       { return segments[a].from < segments[b].from; });
+      auto findLastUnused =
+          [&](bool& found, size_t& segment, const Point& start, const std::vector<bool>& used)
+      {
+        const auto last = std::upper_bound(byStart.begin(), byStart.end(), start,
+                                           [&segments](const Point& point, size_t index)
+                                           { return point < segments[index].from; });
+        found = false;
+        for (auto it = last; it != byStart.begin() && segments[*(it - 1)].from == start; --it)
+        {
+          if (!used[*(it - 1)])
+          {
+            found = true;
+            segment = *(it - 1);
+            return;
+          }
+        }
+      };
 
       std::vector<bool> used(segments.size(), false);
       std::list<std::vector<Point>> chains;
@@ -270,19 +291,12 @@ namespace VelkoraKrale
         }
         std::vector<Point> chain(1, segments[first].from);
         size_t current = first;
-        for (;;)
+        bool found = true;
+        while (found)
         {
           used[current] = true;
-          std::vector<size_t>& others = starting[segments[current].from];
-          others.erase(std::find(others.begin(), others.end(), current));
           chain.push_back(segments[current].to);
-
-          const std::vector<size_t>& next = starting[segments[current].to];
-          if (next.empty())
-          {
-            break;
-          }
-          current = next.back();
+          findLastUnused(found, current, segments[current].to, used);
         }
         chains.push_back(chain);
       }
