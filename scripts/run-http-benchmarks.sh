@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # HTTP figures of the development server with the plug-in: requests per second, latency, errors
 # and timeouts (2 s) of the viewer's page and module with 16 and 64 concurrent keep-alive clients
-# (wrk), next to nginx serving the same bytes on loopback in the same run; then the time to answer the CT loader's two heaviest requests on the
+# (wrk), next to nginx serving the same bytes on loopback in the same run, also while 32 more
+# clients trickle their request headers; then the time to answer the CT loader's two heaviest requests on the
 # demo study. Every load is bounded in time and aimed at 127.0.0.1 only.
 # Usage: run-http-benchmarks.sh NATIVE_BUILD_DIR
 set -euo pipefail
@@ -127,6 +128,40 @@ for connections in 16 64; do
     measure "$base/krale-halvorin/$file" "devserver"
     measure "http://127.0.0.1:$nginx_port/krale-halvorin/$file" "nginx"
   done
+done
+
+# Slow clients beside the 64: each of 32 connections sends a request header one byte every half
+# second (and never finishes it within the run), as a slow-loris attack does.
+trickle() {
+  local port=$1 seconds=$2
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 0
+  local header="GET /krale-halvorin/index.html HTTP/1.1"
+  for ((i = 0; i < seconds * 2 && i < ${#header}; i++)); do
+    printf '%s' "${header:i:1}" >&3 2>/dev/null || return 0
+    sleep 0.5
+  done
+}
+trickle_seconds=$(( ${duration%s} + 2 ))
+for label in devserver nginx; do
+  port=$server_port
+  [ "$label" = devserver ] || port=$nginx_port
+  trickle_pids=()
+  for _ in $(seq 1 32); do
+    trickle "$port" "$trickle_seconds" &
+    trickle_pids+=($!)
+  done
+  [ "$label" = nginx ] || {
+    echo "== HTTP: 64 keep-alive connections while 32 more trickle their request headers"
+    printf '%-12s %12s %10s %10s %8s %9s\n' "server" "requests/s" "p50" "p99" "errors" "timeouts"
+  }
+  sleep 1
+  if [ "$label" = devserver ]; then
+    measure "$base/krale-halvorin/index.html" "devserver"
+  else
+    measure "http://127.0.0.1:$nginx_port/krale-halvorin/index.html" "nginx"
+  fi
+  kill "${trickle_pids[@]}" 2>/dev/null || true
+  wait "${trickle_pids[@]}" 2>/dev/null || true
 done
 connections=16
 
