@@ -20,10 +20,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#ifndef KRALE_SOURCE_DIR
-#define KRALE_SOURCE_DIR ""
-#endif
-
 namespace KraleDevServer
 {
   DevServer::DevServer(const ServerOptions& options, const std::string& executablePath)
@@ -93,14 +89,16 @@ namespace KraleDevServer
       return options_.librariesFolder;
     }
 
+    // Beside the executable as the build lays it out, then as it is installed (bin/ and
+    // share/krale-halvorin/), then in the npm packages of a source tree holding the build.
     std::vector<std::filesystem::path> candidates;
-    if (std::string(KRALE_SOURCE_DIR).size() > 0)
-      candidates.push_back(std::filesystem::path(KRALE_SOURCE_DIR) / "tests-browser/node_modules");
     if (!executablePath.empty())
     {
       std::error_code error;
       std::filesystem::path folder =
           std::filesystem::weakly_canonical(executablePath, error).parent_path();
+      candidates.push_back(folder / "explorer-libs");
+      candidates.push_back(folder.parent_path() / "share/krale-halvorin/explorer-libs");
       for (int up = 0; up < 5 && !folder.empty(); up++, folder = folder.parent_path())
         candidates.push_back(folder / "tests-browser/node_modules");
     }
@@ -109,8 +107,10 @@ namespace KraleDevServer
       if (ExplorerRoutes::HasLibraries(candidate.string()))
         return candidate.string();
     }
-    SERVER_LOG(Warning) << "jQuery Mobile for the explorer is missing: run "
-                           "scripts/install-node-deps.sh, or give its node_modules with --libs";
+    SERVER_LOG(Warning) << "jQuery Mobile for the explorer is missing (looked beside the "
+                           "executable, in ../share/krale-halvorin/explorer-libs and in a source "
+                           "tree's tests-browser/node_modules): run scripts/install-node-deps.sh "
+                           "and rebuild, or give a folder holding it with --libs";
     return std::string();
   }
 

@@ -760,3 +760,43 @@ TEST_F(DevServerTest, RealPlugin)
   EXPECT_TRUE(log_.HasPart("krale-halvorin", "requires the Velkora Web Viewer plugin"));
 #endif
 }
+
+// The explorer's libraries go with the executable, wherever it was built or installed: none of the
+// places searched depends on the source tree the server was built from.
+TEST(DevServerLibraries, FoundBesideTheExecutableOrWhereItIsInstalled)
+{
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("krale-libs-" + std::to_string(getpid()));
+  const struct
+  {
+    const char* executable;
+    const char* libraries; // empty: none anywhere
+  } cases[] = {
+      {"build/devserver/KraleDevServer", "build/devserver/explorer-libs"},
+      {"usr/local/bin/KraleDevServer", "usr/local/share/krale-halvorin/explorer-libs"},
+      {"moved/KraleDevServer", ""},
+  };
+  for (const auto& c : cases)
+  {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories((root / c.executable).parent_path());
+    std::ofstream((root / c.executable).string()) << "";
+    if (*c.libraries != '\0')
+    {
+      for (const char* file :
+           {"jquery-mobile/dist/jquery.mobile.min.js", "jquery-for-mobile/dist/jquery.min.js"})
+      {
+        std::filesystem::create_directories((root / c.libraries / file).parent_path());
+        std::ofstream((root / c.libraries / file).string()) << "/* library */";
+      }
+    }
+
+    ServerOptions options;
+    options.dicomFolder = root.string();
+    DevServer server(options, (root / c.executable).string());
+    EXPECT_EQ(*c.libraries == '\0' ? std::string() : (root / c.libraries).string(),
+              server.GetLibrariesFolder())
+        << c.executable;
+  }
+  std::filesystem::remove_all(root);
+}
