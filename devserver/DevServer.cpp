@@ -27,6 +27,7 @@ namespace KraleDevServer
   {
     librariesFolder_ = FindLibraries(executablePath);
     DicomFileLoader::RegisterCodecs();
+    DicomFileLoader::ShowDcmtkErrors(options_.logRequests);
 
     index_.reset(new DicomIndex);
     store_.reset(new DicomStore(*index_, options_.dicomFolder));

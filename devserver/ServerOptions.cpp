@@ -37,7 +37,7 @@ namespace KraleDevServer
            "                         localhost and the --bind address are always answered)\n"
            "  --max-body MB          largest request body, once decompressed (default 1024)\n"
            "  --follow-symlinks      index files whose symbolic links lead out of DIR\n"
-           "  --verbose              log every HTTP request\n"
+           "  --verbose              log every HTTP request, and DCMTK's own errors\n"
            "  --help                 this text\n";
   }
 

@@ -23,15 +23,21 @@ namespace KraleDevServer
            " levels";
   }
 
+  void DicomFileLoader::ShowDcmtkErrors(bool verbose)
+  {
+    OFLog::configure(verbose ? OFLogger::ERROR_LOG_LEVEL : OFLogger::OFF_LOG_LEVEL);
+  }
+
   void DicomFileLoader::RegisterCodecs()
   {
     static std::once_flag once;
     std::call_once(once,
                    []()
                    {
-                     // DCMTK's warnings (such as each file read only up to its pixel data while
-                     // indexing) would drown the server's own log.
-                     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+                     // DCMTK's messages (such as each file read only up to its pixel data while
+                     // indexing, or a parser's complaint) name no file and would drown the
+                     // server's own log, which names the file and the reason.
+                     OFLog::configure(OFLogger::OFF_LOG_LEVEL);
                      DJDecoderRegistration::registerCodecs();
                      DJLSDecoderRegistration::registerCodecs();
                      DcmRLEDecoderRegistration::registerCodecs();

@@ -11,9 +11,13 @@ namespace KraleDevServer
   class DicomFileLoader
   {
   public:
-    // Registers DCMTK's decompression codecs (JPEG, JPEG-LS, RLE) and limits DCMTK's own log to
-    // errors, once per process.
+    // Registers DCMTK's decompression codecs (JPEG, JPEG-LS, RLE) and silences DCMTK's own log,
+    // once per process: its messages name no file, and the server logs each file it cannot read
+    // with its path and reason.
     static void RegisterCodecs();
+
+    // With `verbose` (--verbose), DCMTK's own errors reach the console again.
+    static void ShowDcmtkErrors(bool verbose);
 
     // Loads a whole file, or only the attributes before the pixel data (indexing). Null on failure,
     // with the reason in `error`; also, without parsing it, for a file whose sequences nest too

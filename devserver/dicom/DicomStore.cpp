@@ -70,9 +70,9 @@ namespace KraleDevServer
     std::unique_ptr<DcmFileFormat> file = DicomFileLoader::LoadFile(error, path, true);
     if (!file)
     {
-      // Files that are not DICOM at all (notes, scripts) are skipped silently.
-      if (error == DicomFileLoader::DescribeTooDeep())
-        SERVER_LOG(Warning) << "Skipping " << path << ": " << error;
+      // Named even when it is no DICOM file at all: a user looking for a missing study must find
+      // out which file was left out, and why.
+      SERVER_LOG(Warning) << "Skipping " << path << ": " << error;
       return false;
     }
 
@@ -145,6 +145,8 @@ namespace KraleDevServer
     {
       std::error_code sizeError;
       const uint64_t size = fs::file_size(path, sizeError);
+      if (sizeError)
+        SERVER_LOG(Warning) << "Skipping " << path.string() << ": " << sizeError.message();
       if (!sizeError && IndexFile(path.string(), size))
         indexed++;
       else

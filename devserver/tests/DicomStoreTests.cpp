@@ -4,6 +4,7 @@
 
 #include "ServerLog.h"
 #include "TestDicomFactory.h"
+#include "dicom/DicomFileLoader.h"
 #include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sstream>
 #include <unistd.h>
 
 using namespace KraleDevServer;
@@ -177,4 +179,42 @@ TEST_F(DicomStoreTest, LinksToFilesOutsideTheFolderAreSkippedUnlessFollowed)
   following.Scan();
   EXPECT_EQ(2u, followed.GetCount(ResourceLevel_Instance));
   fs::remove_all(outside);
+}
+
+TEST_F(DicomStoreTest, EverySkippedFileIsNamedOnceWithItsReason)
+{
+  std::ofstream((folder_ / "notes.txt").string()) << "not an image";
+  // A DICOM file cut in the middle of its data set: DCMTK's parser fails on it.
+  TestDicomFactory::ImageSpec spec;
+  spec.sopInstanceUid += ".2";
+  spec.values.assign(4, 7);
+  const std::string whole = TestDicomFactory::ToBytes(*TestDicomFactory::CreateImage(spec));
+  std::ofstream((folder_ / "nested/cut.dcm").string(), std::ios::binary)
+      << whole.substr(0, whole.size() / 2);
+
+  // As the server sets DCMTK up (without --verbose).
+  DicomFileLoader::RegisterCodecs();
+  DicomFileLoader::ShowDcmtkErrors(false);
+  testing::internal::CaptureStderr();
+  DicomIndex index;
+  DicomStore(index, folder_.string()).Scan();
+  const std::string console = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(1u, index.GetCount(ResourceLevel_Instance));
+  const std::string log = GetLog();
+  for (const fs::path& skipped : {folder_ / "notes.txt", folder_ / "nested/cut.dcm"})
+  {
+    const std::string line = "Skipping " + skipped.string() + ": ";
+    const size_t first = log.find(line);
+    ASSERT_NE(std::string::npos, first) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, first + 1)) << log;
+    EXPECT_NE('\n', log[first + line.size()]) << "a reason follows: " << log;
+  }
+  EXPECT_NE(std::string::npos, log.find("(2 files skipped)")) << log;
+
+  // DCMTK's own messages ("E: ..."), which name no file, stay off the console: only the
+  // server's entries reach it.
+  std::istringstream lines(console);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_NE(std::string::npos, line.find(" server] ")) << line;
 }
