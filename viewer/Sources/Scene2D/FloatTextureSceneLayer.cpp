@@ -16,6 +16,17 @@ namespace VelkoraKrale
     SetTexture(std::move(converted));
   }
 
+  FloatTextureSceneLayer::FloatTextureSceneLayer(std::unique_ptr<Velkora::Image> texture)
+      : windowing_(WindowingMode_Custom), customCenter_(128), customWidth_(256), inverted_(false),
+        applyLog_(false), isRangeComputed_(false), minValue_(0), maxValue_(0)
+  {
+    if (texture == nullptr || texture->GetFormat() != Velkora::PixelFormat_Float32)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
+    }
+    SetTexture(std::move(texture));
+  }
+
   void FloatTextureSceneLayer::SetWindowingMode(WindowingMode mode)
   {
     if (mode != WindowingMode_Bone && mode != WindowingMode_Lung)

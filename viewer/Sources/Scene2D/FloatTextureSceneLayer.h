@@ -24,6 +24,10 @@ namespace VelkoraKrale
     // not convert).
     explicit FloatTextureSceneLayer(const Velkora::ImageAccessor& texture);
 
+    // Takes a Float32 texture as it is, without a copy (ErrorCode_IncompatibleImageFormat for
+    // another format).
+    explicit FloatTextureSceneLayer(std::unique_ptr<Velkora::Image> texture);
+
     // A preset; WindowingMode_Custom is ErrorCode_ParameterOutOfRange (use SetWindowCentreWidth).
     void SetWindowingMode(WindowingMode mode);
 

@@ -293,13 +293,63 @@ namespace VelkoraKrale
     }
   }
 
+  namespace
+  {
+    // v x scale + offset for every pixel, in the same single-precision arithmetic as a
+    // conversion to Float32 followed by ScaleShiftImage, but in one pass over the pixels.
+    template <typename T>
+    void ConvertAndScale(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& source,
+                         float scale, float offset)
+    {
+      for (unsigned int y = 0; y < source.GetHeight(); y++)
+      {
+        const T* in = static_cast<const T*>(source.GetConstRow(y));
+        float* out = static_cast<float*>(target.GetRow(y));
+        for (unsigned int x = 0; x < source.GetWidth(); x++)
+        {
+          out[x] = static_cast<float>(in[x]) * scale + offset;
+        }
+      }
+    }
+  } // namespace
+
   std::unique_ptr<Velkora::Image>
   DicomInstanceParameters::ConvertToFloat(const Velkora::ImageAccessor& frame) const
   {
     auto converted = std::make_unique<Velkora::Image>(Velkora::PixelFormat_Float32,
                                                       frame.GetWidth(), frame.GetHeight());
-    Velkora::ConvertImage(*converted, frame);
-    ApplyRescaleAndDoseScaling(*converted);
+    double scale = data_.doseGridScaling;
+    double offset = 0;
+    if (data_.hasRescale)
+    {
+      scale *= data_.rescaleSlope;
+      offset = data_.rescaleIntercept;
+    }
+    float fscale = static_cast<float>(scale);
+    float foffset = static_cast<float>(offset);
+    if (std::fabs(fscale - 1.0f) <= SCALING_TOLERANCE && std::fabs(foffset) <= SCALING_TOLERANCE)
+    {
+      fscale = 1; // as ApplyRescaleAndDoseScaling, which then leaves the values alone
+      foffset = 0;
+    }
+
+    // The formats of CT slices and doses, on the path of every slice a view cuts.
+    switch (frame.GetFormat())
+    {
+    case Velkora::PixelFormat_SignedGrayscale16:
+      ConvertAndScale<int16_t>(*converted, frame, fscale, foffset);
+      break;
+    case Velkora::PixelFormat_Grayscale16:
+      ConvertAndScale<uint16_t>(*converted, frame, fscale, foffset);
+      break;
+    case Velkora::PixelFormat_Grayscale32:
+      ConvertAndScale<uint32_t>(*converted, frame, fscale, foffset);
+      break;
+    default:
+      Velkora::ConvertImage(*converted, frame);
+      ApplyRescaleAndDoseScaling(*converted);
+      break;
+    }
     return converted;
   }
 

@@ -96,7 +96,7 @@ namespace VelkoraKrale
     }
     else
     {
-      layer = std::make_unique<FloatTextureSceneLayer>(*parameters.ConvertToFloat(frame));
+      layer = std::make_unique<FloatTextureSceneLayer>(parameters.ConvertToFloat(frame));
     }
 
     ApplyDicomWindow(*layer, parameters);
