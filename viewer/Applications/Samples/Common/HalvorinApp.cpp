@@ -14,7 +14,8 @@ namespace VelkoraKrale
     // All the CT's traffic goes to the scheduler's high-priority queue.
     const int CT_PRIORITY = -100;
 
-    // The share of the dose's voxels left out at each end of its robust range.
+    // The share of the dose's voxels left out at each end of its colour range, so that a few
+    // extreme voxels do not wash the rest out.
     const float DOSE_OUTLIERS_HALF_REJECTION_RATE = 0.0005f;
   } // namespace
 
@@ -131,6 +132,20 @@ namespace VelkoraKrale
 
   void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
   {
+    if (doseLoader_->IsPixelDataLoaded() && dose_->HasDicomParameters())
+    {
+      // One range for the whole dose, from its lowest value to its highest once the hottest few
+      // voxels are left out: a colour then means the same dose in every slice and every view.
+      const float scaling = static_cast<float>(dose_->GetDicomParameters().GetDoseGridScaling());
+      const float minValue = doseLoader_->GetDistributionRawMin() * scaling;
+      const float maxValue = doseLoader_->GetComputedDistributionMax() * scaling;
+      LOG(INFO) << "Dose colour range: " << minValue << " to " << maxValue << " "
+                << dose_->GetDicomParameters().GetDoseUnits();
+      for (const std::shared_ptr<HalvorinView>& view : views_)
+      {
+        view->SetDoseRange(minValue, maxValue);
+      }
+    }
     RefreshAllViews();
   }
 

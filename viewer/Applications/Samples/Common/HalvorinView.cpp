@@ -179,6 +179,15 @@ namespace VelkoraKrale
     viewport_->Invalidate();
   }
 
+  void HalvorinView::SetDoseRange(float minValue, float maxValue)
+  {
+    if (doseLayerSource_ != nullptr)
+    {
+      dynamic_cast<LookupTableStyleConfigurator&>(doseLayerSource_->GetConfigurator())
+          .SetRange(minValue, maxValue);
+    }
+  }
+
   void HalvorinView::SetInfoText(const std::string& key, const std::string& value)
   {
     infoTexts_[key] = value;

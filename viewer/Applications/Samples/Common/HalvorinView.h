@@ -82,6 +82,9 @@ namespace VelkoraKrale
 
     size_t GetPlanesCount() const { return planes_.size(); }
 
+    // The dose values (in the dose's units) that the colour map spans, the same in every slice.
+    void SetDoseRange(float minValue, float maxValue);
+
     // Shown in the overlay as "key : value" lines, in key order.
     void SetInfoText(const std::string& key, const std::string& value);
   };
