@@ -8,55 +8,11 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { CANVASES, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
   ? `set ${settings.missing.join(', ')}` : false;
-
-// Where each projection's texture lies in its canvas once fitted: texture pixel centres are at
-// integer (u, v); `voxel(u, v)` gives the volume's (x, y, z) of texture pixel (u, v).
-function projections(volume) {
-  const { width: W, height: H, depth: D, spacing: [sx, sy, sz] } = volume;
-  return [
-    { size: [W, H], step: [sx, sy], voxel: (u, v) => [u, v, Math.floor(D / 2)] },
-    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), D - 1 - v] },
-    { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, D - 1 - v] },
-  ];
-}
-
-// Compares a grid of canvas pixels with the windowed values of the voxels under them: with linear
-// interpolation, a pixel lies between the extremes of its four nearest voxels.
-function compareWithVolume(canvas, projection, volume) {
-  const [tw, th] = projection.size;
-  const mismatches = [];
-  let checked = 0;
-  for (let py = 3; py < canvas.height; py += 7) {
-    for (let px = 3; px < canvas.width; px += 7) {
-      const [u, v] = textureCoordinates(projection, canvas, px, py);
-      const offset = 4 * (py * canvas.width + px);
-      const grey = canvas.rgba[offset];
-      if (u < 0.5 || v < 0.5 || u > tw - 1.5 || v > th - 1.5) {
-        continue; // the texture's border, where the fit's rounding decides
-      }
-      const greys = [];
-      for (const du of [0, 1]) {
-        for (const dv of [0, 1]) {
-          const [x, y, z] = projection.voxel(Math.floor(u) + du, Math.floor(v) + dv);
-          greys.push(windowed(volume.hu(x, y, z), volume.window));
-        }
-      }
-      checked++;
-      const low = Math.min(...greys) - 2;
-      const high = Math.max(...greys) + 2;
-      const isGrey = canvas.rgba[offset + 1] === grey && canvas.rgba[offset + 2] === grey;
-      if (grey < low || grey > high || !isGrey) {
-        mismatches.push(`(${px}, ${py}): ${grey} not in [${low}, ${high}]`);
-      }
-    }
-  }
-  return { checked, mismatches };
-}
 
 describe('the CT on the viewer page', { skip }, () => {
   let server;
@@ -93,8 +49,8 @@ describe('the CT on the viewer page', { skip }, () => {
       };
     });
 
-    // The CT alone: no dose colour over its voxels, and only its own requests on the wire.
-    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: ids.rtstruct || '' });
+    // The CT alone: no dose or structures over its pixels, no other loader's requests.
+    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: '' });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);

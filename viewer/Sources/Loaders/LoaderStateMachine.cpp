@@ -140,8 +140,21 @@ namespace VelkoraKrale
       LOG(ERROR) << "Error in the state machine, stopping all processing. Caller: "
                  << message.GetSource().GetCallerText() << ". Error: " << e.What()
                  << " Details: " << e.GetDetails();
-      Clear();
+      Fail(message.GetSource().GetCallerText(), e);
     }
+  }
+
+  void LoaderStateMachine::Fail(const std::string& callerText, const Velkora::VelkoraException& e)
+  {
+    if (failure_.empty())
+    {
+      failure_ = callerText + ": " + e.What();
+      if (e.HasDetails())
+      {
+        failure_ += std::string(" (") + e.GetDetails() + ")";
+      }
+    }
+    Clear();
   }
 
   void LoaderStateMachine::HandleExceptionMessage(const OracleCommandExceptionMessage& message)
@@ -151,6 +164,6 @@ namespace VelkoraKrale
                   "stopping all processing. Caller: "
                << message.GetSource().GetCallerText();
     LOG(ERROR) << "Error: " << e.What() << " Details: " << e.GetDetails();
-    Clear();
+    Fail(message.GetSource().GetCallerText(), e);
   }
 } // namespace VelkoraKrale

@@ -16,6 +16,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 
 namespace VelkoraKrale
 {
@@ -60,6 +61,9 @@ namespace VelkoraKrale
     unsigned int simultaneousDownloads_;
     std::list<std::unique_ptr<IOracleCommand>> pendingCommands_;
     unsigned int activeCommands_;
+    std::string failure_; // empty while nothing failed
+
+    void Fail(const std::string& callerText, const Velkora::VelkoraException& e);
 
     // Hands the first pending command to the scheduler if fewer than simultaneousDownloads_ are
     // in flight.
@@ -89,6 +93,12 @@ namespace VelkoraKrale
     void Start();
 
     bool IsActive() const { return active_; }
+
+    // Whether a request or the handling of an answer failed, which stops the machine, and that
+    // failure in one line (the step that failed and the error).
+    bool HasFailed() const { return !failure_.empty(); }
+
+    const std::string& GetFailure() const { return failure_; }
 
     // Deletes the commands not handed to the scheduler yet; those in flight are still handled.
     void Clear();

@@ -190,6 +190,9 @@ namespace VelkoraKrale
     loader->Subscribe(answers, &VelkoraSeriesVolumeProgressiveLoader::LoadGeometry);
     loader->Subscribe(answers, &VelkoraSeriesVolumeProgressiveLoader::LoadBestQualitySliceContent);
     loader->Subscribe(answers, &VelkoraSeriesVolumeProgressiveLoader::LoadJpegSliceContent);
+    // A failed download must not leave one request fewer in flight for good, nor a failed
+    // series look like one that is still loading.
+    loader->Subscribe(answers, &VelkoraSeriesVolumeProgressiveLoader::HandleFailure);
     return loader;
   }
 
@@ -382,6 +385,23 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError);
     }
     SetSliceContent(GetSliceIndex(message.GetSource()), message.GetImage(), quality);
+  }
+
+  void
+  VelkoraSeriesVolumeProgressiveLoader::HandleFailure(const OracleCommandExceptionMessage& message)
+  {
+    const Velkora::VelkoraException& e = message.GetException();
+    if (message.GetSource().GetKind() == IOracleCommand::Type_VelkoraRestApi)
+    {
+      failure_ = std::string("the series' tags did not load: ") + e.What();
+      LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader: " << failure_;
+      return;
+    }
+
+    failedSlices_++;
+    LOG(WARNING) << "VelkoraSeriesVolumeProgressiveLoader: a slice download failed (" << e.What()
+                 << "); " << failedSlices_ << " so far";
+    ScheduleNextSliceDownload();
   }
 
   void VelkoraSeriesVolumeProgressiveLoader::GetSlicesCountByQuality(

@@ -12,6 +12,7 @@
 #include "Messages/OriginMessage.h"
 #include "Oracle/GetVelkoraImageCommand.h"
 #include "Oracle/GetVelkoraWebViewerJpegCommand.h"
+#include "Oracle/OracleCommandExceptionMessage.h"
 #include "Oracle/VelkoraRestApiCommand.h"
 #include "Volumes/DicomInstanceParameters.h"
 #include "Volumes/DicomVolumeImage.h"
@@ -87,6 +88,8 @@ namespace VelkoraKrale
     bool volumeImageReadyInHighQuality_;
     int seriesPriority_;
     int slicesPriority_;
+    unsigned int failedSlices_;
+    std::string failure_; // why the series' tags did not load
 
     VelkoraSeriesVolumeProgressiveLoader(ILoadersContext& context,
                                          const std::shared_ptr<DicomVolumeImage>& volume,
@@ -102,6 +105,8 @@ namespace VelkoraKrale
     void LoadBestQualitySliceContent(const GetVelkoraImageCommand::SuccessMessage& message);
 
     void LoadJpegSliceContent(const GetVelkoraWebViewerJpegCommand::SuccessMessage& message);
+
+    void HandleFailure(const OracleCommandExceptionMessage& message);
 
   public:
     // Subscribed to the answers of its own commands on `context`, which must outlive it.
@@ -119,6 +124,14 @@ namespace VelkoraKrale
     void LoadSeries(const std::string& seriesId);
 
     bool IsVolumeImageReadyInHighQuality() const { return volumeImageReadyInHighQuality_; }
+
+    // The slice downloads that failed: each is lost (never retried), and the next one starts.
+    unsigned int GetFailedSlicesCount() const { return failedSlices_; }
+
+    // Whether the series' tags failed to load, and why (then nothing loads).
+    bool HasFailed() const { return !failure_.empty(); }
+
+    const std::string& GetFailure() const { return failure_; }
 
     // How many slices hold each quality so far, indexed by quality (exact pixels last).
     void GetSlicesCountByQuality(std::vector<unsigned int>& target) const;

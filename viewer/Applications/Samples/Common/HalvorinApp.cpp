@@ -7,6 +7,10 @@
 #include "VelkoraAssert.h"
 #include "WebAssemblyLoadersContext.h"
 
+#include <emscripten/html5.h>
+
+#include <cstdio>
+
 namespace VelkoraKrale
 {
   namespace
@@ -99,6 +103,109 @@ namespace VelkoraKrale
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
       view->RefreshLayers();
+    }
+    UpdateInfoTexts();
+  }
+
+  namespace
+  {
+    std::string DescribeCt(const VelkoraSeriesVolumeProgressiveLoader& loader, bool requested)
+    {
+      if (!requested)
+      {
+        return "none";
+      }
+      if (loader.HasFailed())
+      {
+        return "failed, " + loader.GetFailure();
+      }
+      if (!loader.HasGeometry())
+      {
+        return "loading";
+      }
+
+      std::vector<unsigned int> counts;
+      loader.GetSlicesCountByQuality(counts);
+      const unsigned int total = loader.GetImageGeometry().GetDepth();
+      std::string text;
+      if (loader.IsVolumeImageReadyInHighQuality() && counts.back() == total)
+      {
+        text = std::to_string(total) + " slices";
+      }
+      else
+      {
+        static const char* const QUALITIES[] = {"JPEG 50", "JPEG 90", "exact"};
+        text = "loading " + std::to_string(total) + " slices:";
+        for (size_t q = counts.size(); q-- > 0;)
+        {
+          text += " " + std::to_string(counts[q]) + " " + QUALITIES[counts.size() == 1 ? 2 : q];
+        }
+      }
+      if (loader.GetFailedSlicesCount() > 0)
+      {
+        text += ", " + std::to_string(loader.GetFailedSlicesCount()) + " downloads failed";
+      }
+      return text;
+    }
+
+    std::string DescribeDose(const VelkoraMultiframeVolumeLoader& loader,
+                             const DicomVolumeImage& dose, bool requested)
+    {
+      if (!requested)
+      {
+        return "none";
+      }
+      if (loader.HasFailed())
+      {
+        return "failed, " + loader.GetFailure();
+      }
+      if (!loader.IsPixelDataLoaded() || !dose.HasDicomParameters())
+      {
+        return "loading";
+      }
+      const DicomInstanceParameters& parameters = dose.GetDicomParameters();
+      char text[64];
+      snprintf(text, sizeof(text), "up to %.1f %s",
+               loader.GetDistributionRawMax() * parameters.GetDoseGridScaling(),
+               parameters.GetDoseUnits().c_str());
+      return text;
+    }
+  } // namespace
+
+  void HalvorinApp::UpdateInfoTexts()
+  {
+    if (ctLoader_ == nullptr)
+    {
+      return;
+    }
+    const std::string ct = DescribeCt(*ctLoader_, !GetArgumentValue("ctseries").empty());
+    const std::string dose =
+        DescribeDose(*doseLoader_, *dose_, !GetArgumentValue("rtdose").empty());
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->SetInfoText("Slice", view->DescribeCurrentSlice());
+      view->SetInfoText("CT", ct);
+      view->SetInfoText("Dose", dose);
+    }
+  }
+
+  bool HalvorinApp::IsLoadingFinished() const
+  {
+    const bool ct = GetArgumentValue("ctseries").empty() || ctLoader_->HasFailed() ||
+                    ctLoader_->IsVolumeImageReadyInHighQuality();
+    const bool dose = GetArgumentValue("rtdose").empty() || doseLoader_->HasFailed() ||
+                      doseLoader_->IsPixelDataLoaded();
+    return ct && dose;
+  }
+
+  void HalvorinApp::OnInfoTimer(void* userData)
+  {
+    // The application lives as long as the page.
+    HalvorinApp& that = *static_cast<HalvorinApp*>(userData);
+    that.UpdateInfoTexts();
+    if (!that.IsLoadingFinished())
+    {
+      emscripten_set_timeout(OnInfoTimer, 500, userData);
     }
   }
 
@@ -199,5 +306,7 @@ namespace VelkoraKrale
     }
 
     LaunchLoading();
+    UpdateInfoTexts();
+    emscripten_set_timeout(OnInfoTimer, 500, this);
   }
 } // namespace VelkoraKrale

@@ -46,6 +46,15 @@ namespace VelkoraKrale
 
     void RefreshAllViews();
 
+    // The overlay's lines: each view's slice, and how far each loader got (or why it failed).
+    void UpdateInfoTexts();
+
+    // Whether every loader has finished, in success or failure: the overlay stops changing.
+    bool IsLoadingFinished() const;
+
+    // Keeps the overlay's progress lines fresh while loading (a failure sends no message).
+    static void OnInfoTimer(void* userData);
+
     void HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage& message);
 
     void HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);

@@ -4,11 +4,13 @@
 #include "HalvorinResources.h"
 #include "Logging.h"
 #include "Scene2D/Scene2D.h"
+#include "Scene2D/TextSceneLayer.h"
 #include "Volumes/DicomVolumeImageMPRSlicer.h"
 #include "Volumes/GrayscaleStyleConfigurator.h"
 #include "Volumes/LookupTableStyleConfigurator.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VelkoraKrale
 {
@@ -80,6 +82,11 @@ namespace VelkoraKrale
     lock->RefreshCanvasSize();
     ICompositor& compositor = lock->GetCompositorRef();
     lock->GetControllerRef().FitToCanvas(compositor.GetWidth(), compositor.GetHeight());
+
+    std::string font;
+    HalvorinResources::GetResource(font, HalvorinResources::FONT);
+    compositor.InstallFont(0, font, 32, Velkora::Encoding_Latin1);
+    compositor.InstallFont(1, font, 24, Velkora::Encoding_Latin1);
   }
 
   void HalvorinView::LoadPlanes()
@@ -140,6 +147,7 @@ namespace VelkoraKrale
     LOG(TRACE) << "HalvorinView::Scroll(" << step << ") --> slice is now = " << target;
     currentPlane_ = static_cast<unsigned int>(target);
     RefreshLayers();
+    SetInfoText("Slice", DescribeCurrentSlice());
   }
 
   EM_BOOL HalvorinView::OnWheel(int /* eventType */, const EmscriptenWheelEvent* event,
@@ -176,7 +184,42 @@ namespace VelkoraKrale
 
   void HalvorinView::HandleTransformChange(const ViewportController::SceneTransformChanged&)
   {
-    viewport_->Invalidate();
+    UpdateTextOverlay();
+  }
+
+  void HalvorinView::UpdateTextOverlay()
+  {
+    std::string text;
+    for (const auto& info : infoTexts_)
+    {
+      text += info.first + " : " + info.second + "\n";
+    }
+
+    std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+    Scene2D& scene = lock->GetControllerRef().GetScene();
+    TextSceneLayer* layer;
+    if (scene.HasLayer(infoTextLayerDepth_))
+    {
+      layer = &dynamic_cast<TextSceneLayer&>(scene.GetLayer(infoTextLayerDepth_));
+    }
+    else
+    {
+      layer = new TextSceneLayer;
+      layer->SetColor(0, 255, 0);
+      layer->SetFontIndex(1);
+      layer->SetBorder(20);
+      layer->SetAnchor(TextAnchor_TopLeft);
+      scene.SetLayer(infoTextLayerDepth_, layer);
+    }
+    layer->SetText(text);
+
+    // The canvas's top-left corner, in canvas coordinates centred on the canvas.
+    const ICompositor& compositor = lock->GetCompositorRef();
+    double x = -static_cast<double>(compositor.GetWidth()) / 2;
+    double y = -static_cast<double>(compositor.GetHeight()) / 2;
+    scene.GetCanvasToScene().Apply(x, y);
+    layer->SetPosition(x, y);
+    lock->Invalidate();
   }
 
   void HalvorinView::SetDoseRange(float minValue, float maxValue)
@@ -190,6 +233,27 @@ namespace VelkoraKrale
 
   void HalvorinView::SetInfoText(const std::string& key, const std::string& value)
   {
-    infoTexts_[key] = value;
+    std::string& current = infoTexts_[key];
+    if (current != value)
+    {
+      current = value;
+      UpdateTextOverlay();
+    }
+  }
+
+  std::string HalvorinView::DescribeCurrentSlice() const
+  {
+    if (currentPlane_ >= planes_.size())
+    {
+      return "";
+    }
+    // The patient axis each projection's slices move along.
+    static const char* const AXES[] = {"z", "y", "x"};
+    static const unsigned int COMPONENTS[] = {2, 1, 0};
+    const double position = planes_[currentPlane_].GetOrigin()[COMPONENTS[projection_]];
+    char text[96];
+    snprintf(text, sizeof(text), "%u / %u (%s = %.1f mm)", currentPlane_ + 1,
+             static_cast<unsigned int>(planes_.size()), AXES[projection_], position);
+    return text;
   }
 } // namespace VelkoraKrale

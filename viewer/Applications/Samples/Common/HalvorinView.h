@@ -47,6 +47,9 @@ namespace VelkoraKrale
 
     void HandleTransformChange(const ViewportController::SceneTransformChanged& message);
 
+    // The overlay's text layer, kept at the canvas's top-left corner.
+    void UpdateTextOverlay();
+
   public:
     static std::shared_ptr<HalvorinView> Create(const std::weak_ptr<HalvorinApp>& application,
                                                 const std::string& canvasId,
@@ -63,7 +66,7 @@ namespace VelkoraKrale
                      const std::shared_ptr<DicomVolumeImage>& doseVolume,
                      const std::shared_ptr<IVolumeSlicer>& structureSlicer);
 
-    // Canvas size, first fit.
+    // Canvas size, first fit, the overlay's fonts.
     void SetUpCanvas();
 
     // One plane per CT slice of this projection; the middle one becomes current.
@@ -87,5 +90,9 @@ namespace VelkoraKrale
 
     // Shown in the overlay as "key : value" lines, in key order.
     void SetInfoText(const std::string& key, const std::string& value);
+
+    // "61 / 120 (z = -12.5 mm)": the current slice and where it lies along the patient axis
+    // that the projection looks along; empty before the CT's geometry is known.
+    std::string DescribeCurrentSlice() const;
   };
 } // namespace VelkoraKrale
