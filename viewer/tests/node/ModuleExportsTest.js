@@ -56,7 +56,7 @@ class Recorder {
 
 // A page with the viewer's three canvases, for the module's views: each canvas gives a WebGL
 // context that accepts every call and draws nothing, the window never paints (no animation
-// frame arrives) and no request ever completes, so that Initialize runs as on the real page.
+// frame arrives) and every request fails, so that Initialize runs as on the real page.
 function installFakePage(page) {
   const COMPILE_STATUS = 0x8b81;
   const LINK_STATUS = 0x8b82;
@@ -120,10 +120,21 @@ function installFakePage(page) {
   const removeEventListener = page.removeEventListener.bind(page);
   page.addEventListener = (type, listener, capture) => addEventListener(type, listener, !!capture);
   page.removeEventListener = (type, listener, capture) => removeEventListener(type, listener, !!capture);
+  // Every request fails at once, as with the server gone, so that the loaders end and with them
+  // the module's timers.
   globalThis.XMLHttpRequest = class {
     open() {}
     setRequestHeader() {}
-    send() {}
+    getAllResponseHeaders() {
+      return '';
+    }
+    send() {
+      setTimeout(() => {
+        this.readyState = 4;
+        this.status = 0;
+        if (this.onerror) this.onerror(new Event('error'));
+      }, 0);
+    }
     abort() {}
   };
 }

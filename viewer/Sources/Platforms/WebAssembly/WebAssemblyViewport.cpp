@@ -40,6 +40,7 @@ namespace VelkoraKrale
   WebAssemblyViewport::WebAssemblyViewport(const std::string& canvasId,
                                            bool enableEmscriptenMouseEvents)
       : canvasId_(canvasId), canvasCssSelector_("#" + canvasId),
+        interactor_(std::make_unique<DefaultViewportInteractor>()),
         enableEmscriptenMouseEvents_(enableEmscriptenMouseEvents), canvasWidth_(0), canvasHeight_(0)
   {
   }

@@ -1,0 +1,83 @@
+// Reading the viewer's canvases back, and comparing their pixels with the CT's voxels.
+'use strict';
+
+const { windowed } = require('./ct-volume');
+
+const CANVASES = ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal'];
+
+// The RGBA pixels of each canvas, as drawn (the contexts preserve their drawing buffers).
+async function readCanvases(page) {
+  const canvases = await page.evaluate((ids) => ids.map((id) => {
+    const source = document.getElementById(id);
+    const copy = document.createElement('canvas');
+    copy.width = source.width;
+    copy.height = source.height;
+    const context = copy.getContext('2d');
+    context.drawImage(source, 0, 0);
+    const data = context.getImageData(0, 0, copy.width, copy.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 8192) {
+      binary += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+    }
+    return { id, width: copy.width, height: copy.height, rgba: btoa(binary) };
+  }), CANVASES);
+  return canvases.map((c) => ({ ...c, rgba: Buffer.from(c.rgba, 'base64') }));
+}
+
+// Where each projection's texture lies in its canvas once fitted: texture pixel centres are at
+// integer (u, v); `voxel(u, v)` gives the volume's (x, y, z) of texture pixel (u, v), each view at
+// its first slice, the middle one.
+function projections(volume) {
+  const { width: W, height: H, depth: D, spacing: [sx, sy, sz] } = volume;
+  return [
+    { size: [W, H], step: [sx, sy], voxel: (u, v) => [u, v, Math.floor(D / 2)] },
+    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), D - 1 - v] },
+    { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, D - 1 - v] },
+  ];
+}
+
+// The texture coordinates under the centre of canvas pixel (px, py), the texture fitted to the
+// canvas along its limiting dimension and centred.
+function textureCoordinates(projection, canvas, px, py) {
+  const [tw, th] = projection.size;
+  const [sx, sy] = projection.step;
+  const zoom = Math.min(canvas.width / (tw * sx), canvas.height / (th * sy));
+  const u = (px + 0.5 - canvas.width / 2) / zoom / sx + (tw - 1) / 2;
+  const v = (py + 0.5 - canvas.height / 2) / zoom / sy + (th - 1) / 2;
+  return [u, v];
+}
+
+// Compares a grid of canvas pixels with the windowed values of the voxels under them: with linear
+// interpolation, a pixel lies between the extremes of its four nearest voxels. The overlay's text
+// (top-left corner, green) is left out.
+function compareWithVolume(canvas, projection, volume) {
+  const [tw, th] = projection.size;
+  const mismatches = [];
+  let checked = 0;
+  for (let py = 3; py < canvas.height; py += 7) {
+    for (let px = 3; px < canvas.width; px += 7) {
+      const [u, v] = textureCoordinates(projection, canvas, px, py);
+      const offset = 4 * (py * canvas.width + px);
+      const [r, g, b] = [canvas.rgba[offset], canvas.rgba[offset + 1], canvas.rgba[offset + 2]];
+      if (u < 0.5 || v < 0.5 || u > tw - 1.5 || v > th - 1.5 || (g > r && g > b)) {
+        continue; // the texture's border, where the fit's rounding decides, or the overlay
+      }
+      const greys = [];
+      for (const du of [0, 1]) {
+        for (const dv of [0, 1]) {
+          const [x, y, z] = projection.voxel(Math.floor(u) + du, Math.floor(v) + dv);
+          greys.push(windowed(volume.hu(x, y, z), volume.window));
+        }
+      }
+      checked++;
+      const low = Math.min(...greys) - 2;
+      const high = Math.max(...greys) + 2;
+      if (r < low || r > high || g !== r || b !== r) {
+        mismatches.push(`(${px}, ${py}): ${r},${g},${b} not grey in [${low}, ${high}]`);
+      }
+    }
+  }
+  return { checked, mismatches };
+}
+
+module.exports = { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates };
