@@ -6,7 +6,6 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
-const { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates } = require('../lib/canvas-check');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
 const { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');

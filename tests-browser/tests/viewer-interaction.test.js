@@ -7,9 +7,9 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
-const { loadCtVolume, windowed } = require('../lib/ct-volume');
+const { loadCtVolume } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { readCanvases, compareWithVolume, projections } = require('../lib/canvas-check');
+const { readCanvases, compareWithVolume, projections } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
