@@ -1,6 +1,7 @@
 // The RT dose on the real viewer page, through the development server on KRALE_TEST_DICOM: the
-// dose loader's four requests leave in their order, and the axial canvas shows the dose's colour
-// wash where the dose file holds a high dose and the CT's bare grey where it holds none.
+// dose loader's four requests leave in their order, and the coronal canvas through the target shows
+// the dose's colour wash where the dose file holds a high dose and the CT's bare grey where it
+// holds none.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -30,7 +31,10 @@ async function loadDose(url, id) {
   assert.equal(value('0020,0037').split('\\').map(Number).join(','), '1,0,0,0,1,0', 'an axial dose');
   assert.equal(value('0028,0100'), '32');
   const at = (i, j, k) => raw.readUInt32LE(4 * ((k * height + j) * width + i));
+  let max = 0;
+  for (let o = 0; o + 4 <= raw.length; o += 4) max = Math.max(max, raw.readUInt32LE(o));
   return {
+    max, // the largest stored value of the whole dose
     // The largest stored value within `reach` voxels (and frames) of the patient point, and the
     // smallest; both null outside the grid.
     around(x, y, z, reach) {
@@ -112,41 +116,41 @@ describe('the RT dose on the viewer page', { skip }, () => {
     assert.deepEqual(paths.slice(2), ['/content/3004,000c', '/content/7fe0,0010/0']);
   });
 
-  it('washes the axial view in colour where the dose is high and leaves it grey where there is none', async () => {
-    const [axial] = await readCanvases(page);
+  it('washes the coronal view through the target in colour where the dose is high, grey where there is none', async () => {
+    // One colour range for the whole dose: its hot part is where the dose is high for the plan,
+    // not only for the plane, and the coronal view through the middle crosses the target.
+    const [, coronal] = await readCanvases(page);
     const { width: W, height: H, depth: D, spacing: [sx, sy, sz], origin } = volume;
-    const projection = { size: [W, H], step: [sx, sy] };
-    const z = origin[2] + Math.floor(D / 2) * sz;
+    const projection = { size: [W, D], step: [sx, sz] };
+    const y = origin[1] + Math.floor(H / 2) * sy;
 
-    // The dose around each sampled pixel of the CT's texture, and the highest in this plane.
     const samples = [];
-    let planeMax = 0;
-    for (let py = 1; py < axial.height; py += 3) {
-      for (let px = 1; px < axial.width; px += 3) {
-        const [u, v] = textureCoordinates(projection, axial, px, py);
-        if (u < 0.5 || v < 0.5 || u > W - 1.5 || v > H - 1.5) continue;
-        const [x, y] = [origin[0] + u * sx, origin[1] + v * sy];
+    for (let py = 1; py < coronal.height; py += 3) {
+      for (let px = 1; px < coronal.width; px += 3) {
+        const [u, v] = textureCoordinates(projection, coronal, px, py);
+        if (u < 0.5 || v < 0.5 || u > W - 1.5 || v > D - 1.5) continue;
+        const k = D - 1 - Math.round(v);
+        const [x, z] = [origin[0] + u * sx, origin[2] + (D - 1 - v) * sz];
         // Wide around for "no dose", narrow for "high dose", so that interpolation decides neither.
         const near = dose.around(x, y, z, 2);
         const close = dose.around(x, y, z, 1);
-        const ct = windowed(volume.hu(Math.round(u), Math.round(v), Math.floor(D / 2)), volume.window);
+        const ct = windowed(volume.hu(Math.round(u), Math.floor(H / 2), k), volume.window);
         samples.push({ px, py, near, close, ct });
-        if (close !== null) planeMax = Math.max(planeMax, close.high);
       }
     }
-    assert.ok(planeMax > 0, 'the axial slice crosses the dose');
 
     let hot = 0;
     let cold = 0;
     const wrongHot = [];
     const wrongCold = [];
     for (const { px, py, near, close, ct } of samples) {
-      const o = 4 * (py * axial.width + px);
-      const [r, g, b] = [axial.rgba[o], axial.rgba[o + 1], axial.rgba[o + 2]];
+      const o = 4 * (py * coronal.width + px);
+      const [r, g, b] = [coronal.rgba[o], coronal.rgba[o + 1], coronal.rgba[o + 2]];
+      if (g > r && g > b) continue; // the overlay's text
       if (near === null || near.high === 0) {
         cold++;
         if (r !== g || g !== b) wrongCold.push(`(${px}, ${py}) has no dose but is ${r},${g},${b}`);
-      } else if (close.low > 0.5 * planeMax) {
+      } else if (close.low > 0.5 * dose.max) {
         hot++;
         // The colour map's hottest end is white: the wash shows as colour, or as a change of the
         // CT's grey.
@@ -162,9 +166,9 @@ describe('the RT dose on the viewer page', { skip }, () => {
       `${wrongCold.length} of ${cold}: ${wrongCold.slice(0, 5).join('; ')}`);
   });
 
-  it('shows the dose in the coronal and sagittal views too', async () => {
+  it('shows the dose in the sagittal view too', async () => {
     const canvases = await readCanvases(page);
-    for (const canvas of canvases.slice(1)) {
+    for (const canvas of canvases.slice(2)) {
       let coloured = 0;
       for (let o = 0; o < canvas.rgba.length; o += 4) {
         const [r, g, b] = [canvas.rgba[o], canvas.rgba[o + 1], canvas.rgba[o + 2]];
