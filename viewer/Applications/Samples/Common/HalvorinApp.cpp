@@ -87,6 +87,10 @@ namespace VelkoraKrale
     Subscribe(*ctLoader_, &HalvorinApp::HandleCTContentUpdated);
     Subscribe(*ctLoader_, &HalvorinApp::HandleCTReadyInHighQuality);
     Subscribe(*doseLoader_, &HalvorinApp::HandleDoseContentUpdated);
+
+    structuresLoader_ = DicomStructureSetLoader::Create(*context_);
+    Subscribe(*structuresLoader_, &HalvorinApp::HandleStructuresReady);
+    Subscribe(*structuresLoader_, &HalvorinApp::HandleStructuresUpdated);
   }
 
   void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
@@ -94,7 +98,7 @@ namespace VelkoraKrale
     std::shared_ptr<HalvorinView> view =
         HalvorinView::Create(shared_from_this(), canvasId, projection);
     view->SubscribeToController();
-    view->BuildLayers(ctLoader_, dose_, nullptr);
+    view->BuildLayers(ctLoader_, dose_, structuresLoader_);
     views_.push_back(view);
   }
 
@@ -170,6 +174,29 @@ namespace VelkoraKrale
                parameters.GetDoseUnits().c_str());
       return text;
     }
+    std::string DescribeStructures(const DicomStructureSetLoader& loader, bool requested)
+    {
+      if (!requested)
+      {
+        return "none";
+      }
+      if (loader.HasFailed())
+      {
+        return "failed, " + loader.GetFailure();
+      }
+      if (!loader.HasContent())
+      {
+        return "loading";
+      }
+      const std::string count = std::to_string(loader.GetContent().GetStructuresCount());
+      if (!loader.AreStructuresReady())
+      {
+        return count + " structures, placing on the CT (" +
+               std::to_string(loader.GetCountProcessedInstances()) + " / " +
+               std::to_string(loader.GetCountReferencedInstances()) + " slices)";
+      }
+      return count + " structures";
+    }
   } // namespace
 
   void HalvorinApp::UpdateInfoTexts()
@@ -181,11 +208,14 @@ namespace VelkoraKrale
     const std::string ct = DescribeCt(*ctLoader_, !GetArgumentValue("ctseries").empty());
     const std::string dose =
         DescribeDose(*doseLoader_, *dose_, !GetArgumentValue("rtdose").empty());
+    const std::string structures =
+        DescribeStructures(*structuresLoader_, !GetArgumentValue("rtstruct").empty());
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
       view->SetInfoText("Slice", view->DescribeCurrentSlice());
       view->SetInfoText("CT", ct);
       view->SetInfoText("Dose", dose);
+      view->SetInfoText("Structures", structures);
     }
   }
 
@@ -195,7 +225,10 @@ namespace VelkoraKrale
                     ctLoader_->IsVolumeImageReadyInHighQuality();
     const bool dose = GetArgumentValue("rtdose").empty() || doseLoader_->HasFailed() ||
                       doseLoader_->IsPixelDataLoaded();
-    return ct && dose;
+    const bool structures = GetArgumentValue("rtstruct").empty() ||
+                            structuresLoader_->HasFailed() ||
+                            structuresLoader_->AreStructuresReady();
+    return ct && dose && structures;
   }
 
   void HalvorinApp::OnInfoTimer(void* userData)
@@ -226,6 +259,21 @@ namespace VelkoraKrale
       }
       fitPending_ = false;
     }
+    RefreshAllViews();
+  }
+
+  void HalvorinApp::HandleStructuresReady(const DicomStructureSetLoader::StructuresReady&)
+  {
+    LOG(INFO) << "The structures are ready: "
+              << (structuresLoader_->HasContent()
+                      ? structuresLoader_->GetContent().GetStructuresCount()
+                      : 0)
+              << " structures";
+    RefreshAllViews();
+  }
+
+  void HalvorinApp::HandleStructuresUpdated(const DicomStructureSetLoader::StructuresUpdated&)
+  {
     RefreshAllViews();
   }
 
@@ -285,7 +333,16 @@ namespace VelkoraKrale
     }
 
     const std::string structures = GetArgumentValue("rtstruct");
-    LOG(INFO) << "  RTSTRUCT : : " << (structures.empty() ? "<unspecified>" : structures);
+    if (structures.empty())
+    {
+      LOG(INFO) << "  RTSTRUCT : : <unspecified>";
+    }
+    else
+    {
+      LOG(INFO) << "  RTSTRUCT : : " << structures;
+      // Every structure visible from the start.
+      structuresLoader_->LoadInstance(structures, std::vector<std::string>(1, "*"));
+    }
   }
 
   void HalvorinApp::Initialize()

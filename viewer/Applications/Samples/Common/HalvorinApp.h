@@ -4,6 +4,7 @@
 
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
+#include "Loaders/DicomStructureSetLoader.h"
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Messages/ObserverBase.h"
@@ -30,6 +31,7 @@ namespace VelkoraKrale
     std::vector<std::shared_ptr<HalvorinView>> views_;
     std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> ctLoader_;
     std::shared_ptr<VelkoraMultiframeVolumeLoader> doseLoader_;
+    std::shared_ptr<DicomStructureSetLoader> structuresLoader_;
     std::shared_ptr<WebAssemblyLoadersContext> context_;
     std::shared_ptr<IGeometryProvider> geometryProvider_;
     bool fitPending_;
@@ -60,6 +62,10 @@ namespace VelkoraKrale
     void HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
 
     void HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage& message);
+
+    void HandleStructuresReady(const DicomStructureSetLoader::StructuresReady& message);
+
+    void HandleStructuresUpdated(const DicomStructureSetLoader::StructuresUpdated& message);
 
     void HandleCTReadyInHighQuality(
         const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality& message);
