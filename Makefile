@@ -96,7 +96,8 @@ bench: build
 # Every libFuzzer target (framework/fuzz, devserver/fuzz) for FUZZ_SECONDS each, built with clang.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRALE_FUZZ=ON \
-	  -DKRALE_BUILD_PLUGIN=OFF -DKRALE_BUILD_BENCHMARKS=OFF >/dev/null
+	  -DKRALE_BUILD_PLUGIN=OFF -DKRALE_BUILD_BENCHMARKS=OFF "-DKRALE_SKIP_TESTS=browser wasm plugin" \
+	  >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target KraleFuzzers
 	@scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
