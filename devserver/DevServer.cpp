@@ -66,6 +66,11 @@ namespace KraleDevServer
     settings.logRequests = options_.logRequests;
     settings.allowedHosts = options_.allowedHosts;
     settings.maxBodySize = options_.maxBodySize;
+    settings.imageFaults = ImageFaults(options_.failImagesPercent, options_.failSeed);
+    if (settings.imageFaults.IsEnabled())
+      SERVER_LOG(Warning) << "For tests: " << options_.failImagesPercent
+                          << "% of the image requests fail on purpose (seed " << options_.failSeed
+                          << ")";
     // Large bodies go to a file of the DICOM folder, where an upload is then renamed into place.
     settings.createBodyFile = [this]() { return store_->CreateTemporaryFile(); };
     frontend_.reset(new HttpFrontend(*router_, settings));

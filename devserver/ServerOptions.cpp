@@ -37,6 +37,15 @@ namespace KraleDevServer
            "                         localhost and the --bind address are always answered)\n"
            "  --max-body MB          largest request body, once decompressed (default 1024)\n"
            "  --follow-symlinks      index files whose symbolic links lead out of DIR\n"
+           "  --fail-images PERCENT  for tests: answer this share of the image requests (preview,\n"
+           "                         image-uint16, image-int16, web-viewer JPEG) with HTTP 500, "
+           "or\n"
+           "                         close the connection in the middle of the body, half of each\n"
+           "                         (default 0: none)\n"
+           "  --fail-seed N          which requests fail: a request's fate comes from the seed "
+           "and\n"
+           "                         its URI only, so a run fails the same ones each time (default "
+           "0)\n"
            "  --verbose              log every HTTP request, and DCMTK's own errors\n"
            "  --help                 this text\n";
   }
@@ -69,7 +78,7 @@ namespace KraleDevServer
       else if (option == "--port" || option == "--bind" || option == "--dicom" ||
                option == "--plugin" || option == "--server-version" || option == "--libs" ||
                option == "--threads" || option == "--allow-host" || option == "--max-body" ||
-               option == "--config")
+               option == "--config" || option == "--fail-images" || option == "--fail-seed")
       {
         if (!hasValue)
         {
@@ -103,6 +112,24 @@ namespace KraleDevServer
             return false;
           }
           target.maxBodySize = static_cast<uint64_t>(number) << 20;
+        }
+        else if (option == "--fail-images")
+        {
+          if (!ParseNumber(number, value, 0, 100))
+          {
+            error = "Bad share of failed image requests, in percent: " + value;
+            return false;
+          }
+          target.failImagesPercent = static_cast<unsigned int>(number);
+        }
+        else if (option == "--fail-seed")
+        {
+          if (!ParseNumber(number, value, 0, 999999999))
+          {
+            error = "Bad seed of failed image requests: " + value;
+            return false;
+          }
+          target.failSeed = static_cast<uint64_t>(number);
         }
         else if (option == "--allow-host")
           target.allowedHosts.push_back(value);

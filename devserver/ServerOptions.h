@@ -21,7 +21,9 @@ namespace KraleDevServer
     bool logRequests = false;
     std::vector<std::string> allowedHosts;    // Host names accepted besides localhost and --bind
     uint64_t maxBodySize = uint64_t(1) << 30; // bytes of a request body, once decompressed
-    bool followSymlinks = false; // index files whose symbolic links lead out of the folder
+    bool followSymlinks = false;        // index files whose symbolic links lead out of the folder
+    unsigned int failImagesPercent = 0; // image requests failed on purpose, for tests
+    uint64_t failSeed = 0;
 
     // Fills `target` from the arguments (without the program name). False, with the reason in
     // `error`, for a bad command line. `help` is set when --help was given (then nothing else is

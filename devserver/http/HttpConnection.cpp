@@ -382,8 +382,13 @@ namespace KraleDevServer
     const bool isHead = (method == "HEAD");
     const auto start = std::chrono::steady_clock::now();
     RestResponse response;
+    const ImageFaults::Fate fate = (method == "GET" || isHead)
+                                       ? settings_.imageFaults.Decide(std::string(header.target()))
+                                       : ImageFaults::Fate_Serve;
     try
     {
+      if (fate == ImageFaults::Fate_Error)
+        throw HttpError(500, 1, "This image request fails on purpose (--fail-images)");
       if (bodyFd_ >= 0 && ::close(bodyFd_) != 0)
         throw HttpError(500, 14,
                         "Cannot write the request body: " + std::string(std::strerror(errno)));
@@ -412,9 +417,10 @@ namespace KraleDevServer
                                .count();
       LogEntry(LogLevel_Info, "http")
           << method << " " << header.target() << " -> " << response.GetStatus() << " ("
-          << response.GetBody().size() << " bytes, " << elapsed / 1000.0 << " ms)";
+          << response.GetBody().size() << " bytes, " << elapsed / 1000.0 << " ms)"
+          << (fate == ImageFaults::Fate_CutShort ? ", cut short on purpose" : "");
     }
-    Send(response, isHead, !parser_->get().keep_alive());
+    Send(response, isHead, !parser_->get().keep_alive(), fate == ImageFaults::Fate_CutShort);
   }
 
   void HttpConnection::Refuse(const HttpError& error)
@@ -425,7 +431,7 @@ namespace KraleDevServer
     Send(response, false, true);
   }
 
-  void HttpConnection::Send(RestResponse& response, bool isHead, bool close)
+  void HttpConnection::Send(RestResponse& response, bool isHead, bool close, bool cutShort)
   {
     auto answer = std::make_shared<Answer>();
     answer->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
@@ -466,6 +472,11 @@ namespace KraleDevServer
       answer->prepare_payload();
 
     stream_.expires_after(std::chrono::seconds(settings_.writeTimeout));
+    if (cutShort && !isHead)
+    {
+      SendHalf(answer);
+      return;
+    }
     http::async_write(stream_, *answer,
                       [self = shared_from_this(), answer, close](beast::error_code error, size_t)
                       {
@@ -476,6 +487,29 @@ namespace KraleDevServer
                         else
                           self->ReadHeader();
                       });
+  }
+
+  void HttpConnection::SendHalf(const std::shared_ptr<Answer>& answer)
+  {
+    // The header announces the whole body; the connection closes after the first half of it, as
+    // when a server dies or a network drops in the middle of an answer.
+    auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*answer);
+    http::async_write_header(
+        stream_, *serializer,
+        [self = shared_from_this(), answer, serializer](beast::error_code error, size_t)
+        {
+          if (error)
+            return;
+          const std::string& body = answer->body();
+          boost::asio::async_write(self->stream_, boost::asio::buffer(body.data(), body.size() / 2),
+                                   [self, answer](beast::error_code, size_t)
+                                   {
+                                     beast::error_code ignored;
+                                     self->stream_.socket().shutdown(
+                                         boost::asio::ip::tcp::socket::shutdown_both, ignored);
+                                     self->stream_.socket().close(ignored);
+                                   });
+        });
   }
 
   void HttpConnection::Linger(size_t drained)

@@ -10,6 +10,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <memory>
 #include <optional>
@@ -47,7 +48,11 @@ namespace KraleDevServer
     void AppendDecoded(const char* data, size_t size);
     void WriteToFile(const char* data, size_t size);
     void Serve();
-    void Send(RestResponse& response, bool isHead, bool close);
+    typedef boost::beast::http::response<boost::beast::http::string_body> Answer;
+
+    // `cutShort`: the connection closes in the middle of the body (ImageFaults).
+    void Send(RestResponse& response, bool isHead, bool close, bool cutShort = false);
+    void SendHalf(const std::shared_ptr<Answer>& answer);
     void Refuse(const HttpError& error);
     void Linger(size_t drained);
     void ResetBody();

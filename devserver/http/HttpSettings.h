@@ -2,6 +2,8 @@
 // answers to.
 #pragma once
 
+#include "http/ImageFaults.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +34,9 @@ namespace KraleDevServer
 
     // Creates an empty file for a body larger than BODY_IN_MEMORY; unset: bodies stay in memory.
     std::function<std::string()> createBodyFile;
+
+    // Image requests failed on purpose, for tests of the viewer (none by default).
+    ImageFaults imageFaults;
 
     static const size_t BODY_IN_MEMORY = 1 << 20;
     static const size_t MAX_HEADERS = 100;
