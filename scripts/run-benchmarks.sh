@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a native build folder and prints its figures, then the same benchmarks
-# of the WebAssembly build under Node.js, a side-by-side summary of the two, and the HTTP figures.
+# of the WebAssembly build under Node.js, a side-by-side summary of the two, the HTTP figures and the
+# viewer page timed in Chromium.
 set -euo pipefail
 build=${1:?usage: run-benchmarks.sh BUILD_DIR}
 native_log=$(mktemp)
@@ -48,3 +49,6 @@ fi
 
 # HTTP figures of the development server next to nginx, and of the CT loader's heaviest routes.
 "$(dirname "${BASH_SOURCE[0]}")/run-http-benchmarks.sh" "$build"
+
+# The viewer page in Chromium: first pixels, full quality, scroll frames and module size.
+"$(dirname "${BASH_SOURCE[0]}")/run-browser-benchmarks.sh" "$build"

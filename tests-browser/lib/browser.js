@@ -90,14 +90,17 @@ function isLoopback(url) {
 // Launches Chromium with a fresh profile. Requests to loopback servers go through; the CDN scripts are
 // answered from node_modules (or from `options.cdnOverrides`, URL to Buffer, to serve altered copies, or
 // not at all with `options.cdnOffline`); every other request is aborted and recorded in `blocked`.
+// With `options.unroutedLoopback` (for timings), only the CDN URLs pass through the DevTools protocol,
+// which otherwise adds a round trip to every request; other hosts then fail name resolution instead.
 async function launchBrowser(options = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'krale-chromium-'));
   const executable = findChromium();
   checkChromiumVersion(executable);
+  const resolveLoopbackOnly = '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1';
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: executable,
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: options.unroutedLoopback ? [...CHROMIUM_FLAGS, resolveLoopbackOnly] : CHROMIUM_FLAGS,
     viewport: { width: 1024, height: 768 },
   });
 
@@ -105,7 +108,8 @@ async function launchBrowser(options = {}) {
   const cdnServed = [];
   const cdnOverrides = options.cdnOverrides || {};
 
-  await context.route('**/*', async (route) => {
+  const routed = options.unroutedLoopback ? (url) => Object.prototype.hasOwnProperty.call(CDN_FILES, url) : '**/*';
+  await context.route(routed, async (route) => {
     const url = route.request().url();
     if (isLoopback(url)) {
       await route.continue();

@@ -1,0 +1,203 @@
+// A timed run of the viewer page on the development server, on KRALE_TEST_DICOM: each figure next to
+// its physical limit measured in the same browser and the same run, as a ratio. It prints a table
+// and asserts nothing: the figures depend on the machine.
+//   first CT pixels   from Initialize (and from the page's navigation) to a grey pixel on the axial
+//                     canvas, against a bare page fetching the same first preview the viewer asked for;
+//   full quality      from Initialize to "The CT is loaded in full quality", against a bare page
+//                     fetching every exact-pixel slice with the viewer's 4 requests in flight;
+//   wheel scroll      from a wheel event on the axial canvas, all layers shown, to the next animation
+//                     frame, against an empty animation frame;
+//   module size       the bytes of HalvorinWasm.wasm as served, against 1.8 MB.
+// Both the viewer and the bare page run once to warm the server's and the system's caches, then once
+// measured. Environment: that of lib/devserver.js.
+'use strict';
+
+const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
+const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
+
+const IN_FLIGHT = 4;
+const WHEEL_STEPS = 40;
+const MODULE_AIM = 1.8e6;
+const BARE_PAGE = '/krale-bench-bare.html';
+
+// Runs in the viewer page before its scripts: the moments of Initialize, of the first grey pixel on
+// the axial canvas (polled once per animation frame on a small copy) and of the full-quality line.
+function instrumentViewer() {
+  const marks = { initialize: null, firstPixels: null, fullQuality: null };
+  window.kraleBench = marks;
+  // Registered before the launcher's own listener, which calls Initialize
+  window.addEventListener('WasmModuleInitialized', () => {
+    marks.initialize = performance.now();
+  });
+  for (const level of ['log', 'info', 'warn', 'error']) {
+    const original = console[level];
+    console[level] = function (...args) {
+      if (marks.fullQuality === null && /The CT is loaded in full quality/.test(args.join(' '))) {
+        marks.fullQuality = performance.now();
+      }
+      return original.apply(this, args);
+    };
+  }
+  const probe = document.createElement('canvas');
+  probe.width = 64;
+  probe.height = 64;
+  const context = probe.getContext('2d', { willReadFrequently: true });
+  const poll = () => {
+    const axial = document.getElementById('Halvorin_Axial');
+    if (axial !== null && axial.width > 0 && axial.height > 0) {
+      context.clearRect(0, 0, 64, 64);
+      context.drawImage(axial, 0, 0, 64, 64);
+      const data = context.getImageData(0, 0, 64, 64).data;
+      for (let i = 0; i < data.length; i += 4) {
+        // Grey: the CT under its window; the dose and the structures are coloured
+        if (data[i] > 0 && data[i] === data[i + 1] && data[i] === data[i + 2]) {
+          marks.firstPixels = performance.now();
+          return;
+        }
+      }
+    }
+    requestAnimationFrame(poll);
+  };
+  requestAnimationFrame(poll);
+}
+
+// One viewer run on the study; resolves to the page's marks and the slice requests it made, in order.
+async function runViewer(browser, url, ids) {
+  const page = await browser.context.newPage();
+  const record = watchPage(page);
+  const slices = [];
+  page.on('request', (r) => {
+    if (/\/instances\/[^/]+\/image-u?int16|\/web-viewer\/instances\/jpeg/.test(r.url())) {
+      slices.push(new URL(r.url()).pathname);
+    }
+  });
+  await page.addInitScript(instrumentViewer);
+  const query = new URLSearchParams({ ctseries: ids.ct, rtdose: ids.rtdose || '', rtstruct: ids.rtstruct || '' });
+  await page.goto(`${url}/krale-halvorin/index.html?${query}`);
+  await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
+    'the CT in full quality', 300000);
+  const marks = await page.evaluate(() => window.kraleBench);
+  if (record.errors.length > 0) throw new Error(`the viewer failed: ${record.errors.join('; ')}`);
+  return { page, marks, slices };
+}
+
+// Runs in the bare page: fetches `urls` with `inFlight` requests at once, reading every body in full;
+// resolves to the moments (page time) of the first start and the last end.
+function fetchAll([urls, headers, inFlight]) {
+  const start = performance.now();
+  let next = 0;
+  const worker = async () => {
+    while (next < urls.length) {
+      const answer = await fetch(urls[next++], { headers, cache: 'no-store' });
+      if (!answer.ok) throw new Error(`${answer.url}: HTTP ${answer.status}`);
+      await answer.arrayBuffer();
+    }
+  };
+  return Promise.all(Array.from({ length: inFlight }, worker)).then(() => ({ start, end: performance.now() }));
+}
+
+// The bare page's figures: navigation to the first preview fetched, that fetch alone, and every
+// exact-pixel slice fetched with IN_FLIGHT requests in flight.
+async function runBare(browser, url, preview, exactSlices) {
+  const page = await browser.context.newPage();
+  await page.goto(`${url}${BARE_PAGE}`);
+  const first = await page.evaluate(fetchAll, [[preview], {}, 1]);
+  const all = await page.evaluate(fetchAll, [exactSlices, { Accept: 'image/x-portable-arbitrarymap' }, IN_FLIGHT]);
+  await page.close();
+  return { previewFromNavigation: first.end, preview: first.end - first.start, fullQuality: all.end - all.start };
+}
+
+// Runs in the viewer page: WHEEL_STEPS frames, each started on an animation frame, with or without a
+// wheel event on the axial canvas (alternately down and up, to stay within the volume); resolves to
+// the median time from the frame's start to the next animation frame.
+function frameTimes([steps, withWheel]) {
+  const axial = document.getElementById('Halvorin_Axial');
+  const box = axial.getBoundingClientRect();
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+  return (async () => {
+    const times = [];
+    for (let i = 0; i < steps; i++) {
+      await nextFrame();
+      const start = performance.now();
+      if (withWheel) {
+        axial.dispatchEvent(new WheelEvent('wheel', {
+          deltaY: i % 2 === 0 ? 100 : -100, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2,
+          bubbles: true, cancelable: true,
+        }));
+      }
+      times.push((await nextFrame()) - start);
+    }
+    times.sort((a, b) => a - b);
+    return times[Math.floor(times.length / 2)];
+  })();
+}
+
+function row(label, figure, limit, unit) {
+  const ratio = limit > 0 ? (figure / limit).toFixed(2) : '-';
+  const number = (v) => (unit === 'bytes' ? String(Math.round(v)) : v.toFixed(1));
+  console.log(`${label.padEnd(44)} ${number(figure).padStart(12)} ${number(limit).padStart(12)} ${unit.padEnd(6)}` +
+    ` ${ratio.padStart(7)}`);
+}
+
+async function main() {
+  const settings = devServerSettings();
+  if (settings.missing.length > 0) throw new Error(`set ${settings.missing.join(', ')}`);
+  const server = await startDevServer();
+  const browser = await launchBrowser({ unroutedLoopback: true });
+  try {
+    await browser.context.route(`${server.url}${BARE_PAGE}`, (route) => route.fulfill({
+      status: 200, headers: { 'content-type': 'text/html' }, body: '<!DOCTYPE html><title>bare</title>',
+    }));
+    const ids = await findStudy(server.url);
+    const ct = await getJson(`${server.url}/series/${ids.ct}`);
+
+    const warm = await runViewer(browser, server.url, ids);
+    await warm.page.close();
+    const preview = warm.slices.find((p) => /\/web-viewer\/instances\/jpeg50-/.test(p));
+    const exact = warm.slices.find((p) => /image-u?int16$/.test(p));
+    if (!preview || !exact) throw new Error(`the viewer asked for no preview or no exact slice: ${warm.slices}`);
+    const suffix = exact.slice(exact.lastIndexOf('/') + 1);
+    const exactSlices = ct.Instances.map((id) => `/instances/${id}/${suffix}`);
+    await runBare(browser, server.url, preview, exactSlices);
+
+    const bare = await runBare(browser, server.url, preview, exactSlices);
+    const viewer = await runViewer(browser, server.url, ids);
+    // All layers in place: the dose and the structures have arrived once the network is quiet
+    await viewer.page.waitForLoadState('networkidle', { timeout: 60000 }).catch(() => {});
+    const wheel = await viewer.page.evaluate(frameTimes, [WHEEL_STEPS, true]);
+    const empty = await viewer.page.evaluate(frameTimes, [WHEEL_STEPS, false]);
+    const wasm = await request(`${server.url}/krale-halvorin/HalvorinWasm.wasm`);
+
+    const { marks } = viewer;
+    if (marks.initialize === null || marks.firstPixels === null || marks.fullQuality === null) {
+      throw new Error(`a moment is missing: ${JSON.stringify(marks)}`);
+    }
+    console.log(`== Viewer in Chromium on ${settings.dicom}: ${ct.Instances.length} CT slices (${suffix}),` +
+      ` dose ${ids.rtdose ? 'yes' : 'no'}, structures ${ids.rtstruct ? 'yes' : 'no'}`);
+    console.log(`${'figure'.padEnd(44)} ${'viewer'.padStart(12)} ${'limit'.padStart(12)} ${'unit'.padEnd(6)}` +
+      ` ${'ratio'.padStart(7)}`);
+    row('first CT pixels, from Initialize', marks.firstPixels - marks.initialize, bare.preview, 'ms');
+    row('first CT pixels, from navigation', marks.firstPixels, bare.previewFromNavigation, 'ms');
+    row(`full quality, from Initialize (${IN_FLIGHT} in flight)`, marks.fullQuality - marks.initialize,
+      bare.fullQuality, 'ms');
+    row('wheel scroll frame, all layers (median)', wheel, empty, 'ms');
+    row('HalvorinWasm.wasm (limit: the aim)', wasm.body.length, MODULE_AIM, 'bytes');
+    // Where the first pixels' time goes: the viewer's own request of the first preview
+    const entry = await viewer.page.evaluate((path) => performance.getEntriesByType('resource')
+      .filter((e) => e.name.endsWith(path)).map((e) => ({ start: e.startTime, end: e.responseEnd }))[0], preview);
+    if (entry) {
+      console.log(`the viewer's first preview: asked ${(entry.start - marks.initialize).toFixed(1)} ms after ` +
+        `Initialize, answered ${(entry.end - entry.start).toFixed(1)} ms later, drawn ` +
+        `${(marks.firstPixels - entry.end).toFixed(1)} ms after that`);
+    }
+    await viewer.page.close();
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error(`viewer-timing: ${error.stack || error}`);
+  process.exit(1);
+});
