@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
+const { readCanvases } = require('../lib/viewer-canvases');
 const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
 const { WEB } = require('../lib/static-server');
 
@@ -77,12 +78,46 @@ describe('with the development server', { skip }, () => {
     const popupOpened = page.waitForEvent('popup');
     await page.getByText('Krale MPR RT Sample Viewer').click();
     const viewer = await popupOpened;
+    const viewerRecord = watchPage(viewer);
     const expected = new URL(`${server.url}/krale-halvorin/index.html`);
     expected.search = `?ctseries=${ids.ct}&rtdose=${ids.rtdose}&rtstruct=${ids.rtstruct}`;
     assert.equal(viewer.url(), expected.href);
     assert.notEqual(ids.rtdose, null);
     assert.notEqual(ids.rtstruct, null);
     assert.deepEqual(record.errors, []);
+
+    // The whole study opens in the page: the CT in full quality, the dose and the structures.
+    const logged = (pattern) => viewerRecord.console.some((m) => pattern.test(m.text));
+    await waitUntil(() => logged(/The CT is loaded in full quality/) && logged(/Dose colour range/) &&
+      logged(/The structures are ready/), 'the CT, the dose and the structures', 120000);
+    await viewer.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.ok(!logged(/KraleException/), 'no KraleException');
+    assert.deepEqual(viewerRecord.errors, []);
+    // Grey CT everywhere; somewhere the dose's warm wash (red above green above blue) and the
+    // structures' lines in other colours.
+    const canvases = await readCanvases(viewer);
+    const share = (canvas, test) => {
+      let n = 0;
+      for (let o = 0; o < canvas.rgba.length; o += 4) {
+        if (test(canvas.rgba[o], canvas.rgba[o + 1], canvas.rgba[o + 2])) n++;
+      }
+      return n / (canvas.rgba.length / 4);
+    };
+    // (Near grey: a low dose tints the CT only slightly.)
+    const greyish = (r, g, b) => r > 40 && Math.abs(r - g) <= 12 && Math.abs(g - b) <= 12;
+    for (const canvas of canvases) {
+      assert.ok(share(canvas, greyish) > 0.02, `${canvas.id}: CT (${share(canvas, greyish)})`);
+    }
+    const warm = (r, g, b) => r > g + 30 && g >= b;
+    assert.ok(canvases.some((c) => share(c, warm) > 0.001), 'the dose somewhere');
+    const drawnColours = new Set();
+    for (const canvas of canvases) {
+      for (let o = 0; o < canvas.rgba.length; o += 4) {
+        const [r, g, b] = [canvas.rgba[o], canvas.rgba[o + 1], canvas.rgba[o + 2]];
+        if (Math.max(r, g, b) - Math.min(r, g, b) > 60) drawnColours.add(`${r >> 5},${g >> 5},${b >> 5}`);
+      }
+    }
+    assert.ok(drawnColours.size >= 4, `only ${drawnColours.size} colours drawn`);
     await viewer.close();
     await page.close();
   });
