@@ -182,13 +182,19 @@ async function main() {
       bare.fullQuality, 'ms');
     row('wheel scroll frame, all layers (median)', wheel, empty, 'ms');
     row('HalvorinWasm.wasm (limit: the aim)', wasm.body.length, MODULE_AIM, 'bytes');
-    // Where the first pixels' time goes: the viewer's own request of the first preview
-    const entry = await viewer.page.evaluate((path) => performance.getEntriesByType('resource')
-      .filter((e) => e.name.endsWith(path)).map((e) => ({ start: e.startTime, end: e.responseEnd }))[0], preview);
-    if (entry) {
-      console.log(`the viewer's first preview: asked ${(entry.start - marks.initialize).toFixed(1)} ms after ` +
-        `Initialize, answered ${(entry.end - entry.start).toFixed(1)} ms later, drawn ` +
-        `${(marks.firstPixels - entry.end).toFixed(1)} ms after that`);
+    // Where the first pixels' time goes: the viewer's first request of any slice (the current slice
+    // may come exact before any preview), and the first request of all
+    const entries = await viewer.page.evaluate((origin) => performance.getEntriesByType('resource')
+      .filter((e) => e.name.startsWith(origin))
+      .map((e) => ({ path: new URL(e.name).pathname, start: e.startTime, end: e.responseEnd })), server.url);
+    const sinceInitialize = (t) => `${(t - marks.initialize).toFixed(1)} ms`;
+    const firstAfter = entries.find((e) => e.start >= marks.initialize);
+    const slice = entries.find((e) => e.path === viewer.slices[0]);
+    if (firstAfter && slice) {
+      console.log(`after Initialize: first request at ${sinceInitialize(firstAfter.start)} (${firstAfter.path}); ` +
+        `first slice asked at ${sinceInitialize(slice.start)}, answered at ${sinceInitialize(slice.end)} ` +
+        `(${slice.path}), drawn at ` +
+        `${sinceInitialize(marks.firstPixels)}`);
     }
     await viewer.page.close();
   } finally {
