@@ -349,3 +349,58 @@ TEST_F(HttpFrontendTest, WebFilesCarryTheirTypeCharsetAndCacheHeaders)
   EXPECT_EQ(page->body.substr(0, 10), part->body);
   EXPECT_EQ("nosniff", client.Get("/system")->get_header_value("X-Content-Type-Options"));
 }
+
+// --fail-images 100: every image request fails, half with a 500, half with a body cut short (the
+// 404 of an unknown instance is cut short as an image would be); other routes are left alone.
+TEST(HttpFrontendFaults, FailsImageRequestsWithErrorsOrBodiesCutShort)
+{
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("krale-faults-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(folder);
+  ServerOptions options;
+  options.port = 0;
+  options.dicomFolder = folder;
+  options.threads = 2;
+  options.failImagesPercent = 100;
+  options.failSeed = 9;
+  {
+    DevServer server(options, "");
+    server.Start();
+    const auto get = [&server](const std::string& uri)
+    {
+      RawClient client(server.GetPort());
+      EXPECT_TRUE(
+          client.IsConnected() &&
+          client.Send("GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+      return client.ReadAll();
+    };
+
+    int errors = 0, cutShort = 0;
+    for (int i = 0; i < 20; i++)
+    {
+      const std::string answer = get("/instances/missing" + std::to_string(i) + "/preview");
+      const size_t headerEnd = answer.find("\r\n\r\n");
+      ASSERT_NE(std::string::npos, headerEnd) << answer;
+      const size_t length = answer.find("Content-Length: ");
+      ASSERT_NE(std::string::npos, length) << answer;
+      const size_t announced = std::stoul(answer.substr(length + 16));
+      const size_t received = answer.size() - headerEnd - 4;
+      if (answer.compare(0, 12, "HTTP/1.1 500") == 0)
+      {
+        errors++;
+        EXPECT_EQ(announced, received);
+      }
+      else
+      {
+        cutShort++;
+        EXPECT_EQ(0u, answer.compare(0, 12, "HTTP/1.1 404")) << answer;
+        EXPECT_EQ(announced / 2, received);
+      }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_GT(cutShort, 0);
+    EXPECT_EQ(0u, get("/instances/missing0/tags").compare(0, 12, "HTTP/1.1 404"));
+  }
+  std::filesystem::remove_all(folder);
+}
