@@ -97,15 +97,17 @@ namespace
     EmbeddedResources::GetFileResource(explorer, EmbeddedResources::EXPLORER_EXTENSION);
     VelkoraPlugins::SetPluginProperty(PLUGIN_NAME, VelkoraPluginProperty_ExplorerScript, explorer);
 
+    // The server matches route patterns as regular expressions: the dots are escaped, so that
+    // only the files' own names match.
     VelkoraPlugins::RegisterRestCallback<
         ServeEmbeddedFile<EmbeddedResources::HALVORIN_MODULE_LOADER>>(
-        "/krale-halvorin/HalvorinWasm.js");
+        "/krale-halvorin/HalvorinWasm\\.js");
     VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::HALVORIN_MODULE>>(
-        "/krale-halvorin/HalvorinWasm.wasm");
+        "/krale-halvorin/HalvorinWasm\\.wasm");
     VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::HALVORIN_LAUNCHER>>(
-        "/krale-halvorin/HalvorinWasmApp.js");
+        "/krale-halvorin/HalvorinWasmApp\\.js");
     VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::VIEWER_PAGE>>(
-        "/krale-halvorin/index.html");
+        "/krale-halvorin/index\\.html");
 
     VelkoraPlugins::RegisterOnChangeCallback(OnChangeCallback);
   }

@@ -18,7 +18,8 @@ namespace
   struct Route
   {
     const char* path;
-    const char* source; // the file it must serve, byte for byte
+    const char* pattern; // as registered: the server reads it as a regular expression
+    const char* source;  // the file it must serve, byte for byte
     const char* mime;
   };
 
@@ -27,13 +28,14 @@ namespace
 
   // In the order of registration.
   const Route ROUTES[] = {
-      {"/krale-halvorin/HalvorinWasm.js", KRALE_WASM_DIR "/HalvorinWasm.js",
-       "application/javascript"},
-      {"/krale-halvorin/HalvorinWasm.wasm", KRALE_WASM_DIR "/HalvorinWasm.wasm",
-       "application/wasm"},
-      {"/krale-halvorin/HalvorinWasmApp.js", KRALE_PLUGIN_WEB_DIR "/HalvorinWasmApp.js",
-       "application/javascript"},
-      {"/krale-halvorin/index.html", KRALE_PLUGIN_WEB_DIR "/index.html", "text/html"},
+      {"/krale-halvorin/HalvorinWasm.js", "/krale-halvorin/HalvorinWasm\\.js",
+       KRALE_WASM_DIR "/HalvorinWasm.js", "application/javascript"},
+      {"/krale-halvorin/HalvorinWasm.wasm", "/krale-halvorin/HalvorinWasm\\.wasm",
+       KRALE_WASM_DIR "/HalvorinWasm.wasm", "application/wasm"},
+      {"/krale-halvorin/HalvorinWasmApp.js", "/krale-halvorin/HalvorinWasmApp\\.js",
+       KRALE_PLUGIN_WEB_DIR "/HalvorinWasmApp.js", "application/javascript"},
+      {"/krale-halvorin/index.html", "/krale-halvorin/index\\.html",
+       KRALE_PLUGIN_WEB_DIR "/index.html", "text/html"},
   };
 
   const char* const MISSING_VIEWER =
@@ -151,7 +153,7 @@ TEST_F(PluginTest, StartUpGivesTheExplorerScriptThenFourRoutesThenTheChangeCallb
 
   for (size_t i = 0; i < 4; i++)
   {
-    EXPECT_EQ(ROUTES[i].path, calls[1 + i].text);
+    EXPECT_EQ(ROUTES[i].pattern, calls[1 + i].text);
     EXPECT_NE(nullptr, calls[1 + i].restCallback);
   }
   EXPECT_NE(nullptr, calls[5].changeCallback);
@@ -178,6 +180,16 @@ TEST_F(PluginTest, EachRouteServesItsFileByteForByteWithItsType)
 
   EXPECT_EQ(liveBefore, FakeHost::CountLiveAllocations());
   EXPECT_TRUE(host_->GetLogs().empty());
+}
+
+TEST_F(PluginTest, OnlyTheFilesOwnNamesMatchTheRoutes)
+{
+  Start();
+  for (const char* uri : {"/krale-halvorin/indexXhtml", "/krale-halvorin/HalvorinWasm_wasm",
+                          "/krale-halvorin/HalvorinWasmAppXjs", "/krale-halvorin/index.html/x"})
+  {
+    EXPECT_EQ(nullptr, host_->FindRestCallback(uri)) << uri;
+  }
 }
 
 TEST_F(PluginTest, OtherMethodsAnswer405NamingGet)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <set>
 
 namespace VelkoraPlugins
@@ -449,9 +450,16 @@ namespace VelkoraPlugins
 
     VelkoraPluginRestCallback FakeHost::FindRestCallback(const std::string& uri) const
     {
+      // As the server does: the registered texts are regular expressions of whole URIs.
       std::lock_guard<std::mutex> lock(mutex_);
-      std::map<std::string, VelkoraPluginRestCallback>::const_iterator it = routes_.find(uri);
-      return it == routes_.end() ? nullptr : it->second;
+      for (const auto& route : routes_)
+      {
+        if (std::regex_match(uri, std::regex(route.first, std::regex::ECMAScript)))
+        {
+          return route.second;
+        }
+      }
+      return nullptr;
     }
 
     std::vector<VelkoraPluginOnChangeCallback> FakeHost::GetChangeCallbacks() const
