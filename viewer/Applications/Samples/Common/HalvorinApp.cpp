@@ -1,6 +1,7 @@
 // The viewer's single application object.
 #include "HalvorinApp.h"
 
+#include "HalvorinResources.h"
 #include "HalvorinView.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Logging.h"
@@ -363,6 +364,14 @@ namespace VelkoraKrale
     }
 
     LaunchLoading();
+
+    // Rasterising the fonts takes a while: done once the first requests are on their way.
+    std::string font;
+    HalvorinResources::GetResource(font, HalvorinResources::FONT);
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->InstallFonts(font);
+    }
     UpdateInfoTexts();
     emscripten_set_timeout(OnInfoTimer, 500, this);
   }

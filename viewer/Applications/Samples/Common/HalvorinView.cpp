@@ -82,11 +82,15 @@ namespace VelkoraKrale
     lock->RefreshCanvasSize();
     ICompositor& compositor = lock->GetCompositorRef();
     lock->GetControllerRef().FitToCanvas(compositor.GetWidth(), compositor.GetHeight());
+  }
 
-    std::string font;
-    HalvorinResources::GetResource(font, HalvorinResources::FONT);
+  void HalvorinView::InstallFonts(const std::string& font)
+  {
+    std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
+    ICompositor& compositor = lock->GetCompositorRef();
     compositor.InstallFont(0, font, 32, Velkora::Encoding_Latin1);
     compositor.InstallFont(1, font, 24, Velkora::Encoding_Latin1);
+    lock->Invalidate();
   }
 
   void HalvorinView::LoadPlanes()

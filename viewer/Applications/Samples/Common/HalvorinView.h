@@ -66,8 +66,11 @@ namespace VelkoraKrale
                      const std::shared_ptr<DicomVolumeImage>& doseVolume,
                      const std::shared_ptr<IVolumeSlicer>& structureSlicer);
 
-    // Canvas size, first fit, the overlay's fonts.
+    // Canvas size, first fit.
     void SetUpCanvas();
+
+    // The overlay's fonts: `font` (TrueType) at 32 and 24 pixels, in Latin-1.
+    void InstallFonts(const std::string& font);
 
     // One plane per CT slice of this projection; the middle one becomes current.
     void LoadPlanes();
