@@ -206,11 +206,36 @@ namespace KraleDevServer
     // Such a request would reach the callback as a GET, which it is not.
     VelkoraPluginHttpMethod method;
     if (!GetMethodNumber(method, request.GetMethod()))
-    {
-      response.AnswerMethodNotAllowed("GET,POST,PUT,DELETE", request);
-      return true;
-    }
+      response.AnswerMethodNotAllowed(GetAllowedMethods(route, request, groups), request);
+    else
+      RunCallback(response, route, request, method, groups);
+    return true;
+  }
 
+  std::string PluginHost::GetAllowedMethods(const PluginRegistry::Route& route,
+                                            const RestRequest& request,
+                                            const std::vector<std::string>& groups)
+  {
+    // The plug-in interface cannot say which methods a route takes, but a callback answers a
+    // method it does not take with a 405 naming those it does. Only GET is safe to ask with, as
+    // HEAD already is: a route that answers it takes GET, and any other method could change data.
+    RestResponse probe;
+    RunCallback(probe, route, request, VelkoraPluginHttpMethod_Get, groups);
+    if (probe.GetStatus() == 405)
+    {
+      for (const auto& header : probe.GetHeaders())
+      {
+        if (header.first == "Allow")
+          return header.second;
+      }
+    }
+    return "GET";
+  }
+
+  void PluginHost::RunCallback(RestResponse& response, const PluginRegistry::Route& route,
+                               const RestRequest& request, VelkoraPluginHttpMethod method,
+                               const std::vector<std::string>& groups)
+  {
     PluginRequest record(request, method, groups);
     services_.OpenOutput(&response);
     int32_t result;
@@ -240,7 +265,6 @@ namespace KraleDevServer
           HttpError(500, 1, "The plug-in " + route.plugin + " did not answer the request"),
           request);
     }
-    return true;
   }
 
   void PluginHost::NotifyChange(VelkoraPluginChangeType change, VelkoraPluginResourceType resource,

@@ -55,6 +55,14 @@ namespace KraleDevServer
   private:
     struct LoadedPlugin;
 
+    // The methods a route takes, for a request whose method the plug-in interface cannot name.
+    std::string GetAllowedMethods(const PluginRegistry::Route& route, const RestRequest& request,
+                                  const std::vector<std::string>& groups);
+
+    void RunCallback(RestResponse& response, const PluginRegistry::Route& route,
+                     const RestRequest& request, VelkoraPluginHttpMethod method,
+                     const std::vector<std::string>& groups);
+
     static VelkoraPluginErrorCode InvokeService(VelkoraPluginContext* context, int32_t service,
                                                 const void* params);
 

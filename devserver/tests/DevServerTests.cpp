@@ -646,15 +646,29 @@ TEST_F(DevServerTest, PluginRoutes)
   EXPECT_EQ("method=2;url=/test-plugin/echo/a/b;group=a/b;get=k:v w;x-test=42;body=payload",
             echo->body);
 
-  // Methods that the plug-in interface cannot name never reach a callback (as a GET, say).
+  // Methods that the plug-in interface cannot name never reach a callback (as a GET, say). Their
+  // 405 names the route's methods, asked of the plug-in with a GET, which changes nothing.
+  const struct
+  {
+    const char* uri;
+    const char* allowed;
+  } routes[] = {{"/test-plugin/hello", "GET"}, {"/test-plugin/counter", "POST"}};
+  for (const auto& route : routes)
+  {
+    SCOPED_TRACE(route.uri);
+    httplib::Result patch = client_->Patch(route.uri, "payload", "text/plain");
+    httplib::Result options = client_->Options(route.uri);
+    ASSERT_TRUE(patch && options);
+    EXPECT_EQ(405, patch->status);
+    EXPECT_EQ(route.allowed, patch->get_header_value("Allow"));
+    EXPECT_EQ(405, options->status);
+    EXPECT_EQ(route.allowed, options->get_header_value("Allow"));
+  }
   httplib::Result patch = client_->Patch("/test-plugin/echo/x", "payload", "text/plain");
   ASSERT_TRUE(patch);
   EXPECT_EQ(405, patch->status);
-  EXPECT_EQ("GET,POST,PUT,DELETE", patch->get_header_value("Allow"));
   EXPECT_EQ(std::string::npos, patch->body.find("method=")) << patch->body;
-  httplib::Result options = client_->Options("/test-plugin/echo/x");
-  ASSERT_TRUE(options);
-  EXPECT_EQ(405, options->status);
+  EXPECT_EQ("1", client_->Post("/test-plugin/counter", "", "text/plain")->body);
 
   EXPECT_EQ(GetText("/system"), GetText("/test-plugin/internal"));
   EXPECT_EQ("3010=0:hello;3001=17", GetText("/test-plugin/layers"));
@@ -752,7 +766,13 @@ TEST_F(DevServerTest, RealPlugin)
   ASSERT_TRUE(page);
   EXPECT_EQ(200, page->status);
   EXPECT_EQ(0u, page->get_header_value("Content-Type").find("text/html"));
-  EXPECT_EQ(405, client_->Post("/krale-halvorin/index.html", "", "text/plain")->status);
+  httplib::Result post = client_->Post("/krale-halvorin/index.html", "", "text/plain");
+  httplib::Result patch = client_->Patch("/krale-halvorin/index.html", "", "text/plain");
+  ASSERT_TRUE(post && patch);
+  EXPECT_EQ(405, post->status);
+  EXPECT_EQ(405, patch->status);
+  EXPECT_EQ("GET", post->get_header_value("Allow"));
+  EXPECT_EQ("GET", patch->get_header_value("Allow"));
   EXPECT_NE(std::string::npos, GetText("/plugins/explorer.js").find("Krale MPR RT Sample Viewer"));
   EXPECT_FALSE(log_.HasPart("krale-halvorin", "requires the Velkora Web Viewer plugin"));
 

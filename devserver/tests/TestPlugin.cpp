@@ -64,6 +64,19 @@ namespace
     return Answer(output, text, "text/plain");
   }
 
+  // Takes POST alone, and counts the POST requests it has answered.
+  int32_t Counter(VelkoraPluginRestOutput* output, const char*,
+                  const VelkoraPluginHttpRequest* request)
+  {
+    static int count = 0;
+    if (request->method != VelkoraPluginHttpMethod_Post)
+    {
+      _VelkoraPluginSendMethodNotAllowed params = {output, "POST"};
+      return context_->invokeService(context_, VelkoraPluginService_SendMethodNotAllowed, &params);
+    }
+    return Answer(output, std::to_string(++count), "text/plain");
+  }
+
   // Answers what the server's own "/system" route answers, read through service 3001.
   int32_t Internal(VelkoraPluginRestOutput* output, const char*, const VelkoraPluginHttpRequest*)
   {
@@ -158,6 +171,7 @@ extern "C"
 
     Register("/test-plugin/hello", Hello);
     Register("/test-plugin/echo/(.*)", Echo);
+    Register("/test-plugin/counter", Counter);
     Register("/test-plugin/internal", Internal);
     Register("/test-plugin/layers", Layers);
     Register("/test-plugin/fail", Fail);
