@@ -46,10 +46,10 @@ describe('the viewer page under the mouse', { skip }, () => {
   });
 
   // A page on the CT alone (nothing over its pixels), once the CT is complete.
-  async function openCt() {
+  async function openCt(extra = {}) {
     const page = await browser.context.newPage();
     const record = watchPage(page);
-    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: '' });
+    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: '', ...extra });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);
@@ -63,7 +63,13 @@ describe('the viewer page under the mouse', { skip }, () => {
   }
 
   it('scrolls the axial view by one slice, by ten with Control, and stops at the ends', async () => {
-    const { page } = await openCt();
+    // The trace log repeats what the overlay shows.
+    const { page, record } = await openCt({ loglevel: 'trace' });
+    const overlaySays = (slice) => {
+      const z = volume.origin[2] + slice * volume.spacing[2];
+      const text = `Overlay of Halvorin_Axial: Slice : ${slice + 1} / ${volume.depth} (z = ${z.toFixed(1)} mm)`;
+      return waitUntil(() => record.console.some((m) => m.text.includes(text)), `the overlay's "${text}"`);
+    };
     const middle = Math.floor(volume.depth / 2);
     const axialAt = (z) => ({ ...projections(volume)[0], voxel: (u, v) => [u, v, z] });
     const centre = await centreOf(page, 'Halvorin_Axial');
@@ -85,6 +91,7 @@ describe('the viewer page under the mouse', { skip }, () => {
       assert.ok(mismatches.length <= checked / 1000,
         `after a wheel step of ${step.delta}${step.control ? ' with Control' : ''}, slice ${step.slice}: ` +
         `${mismatches.length} of ${checked} pixels differ`);
+      await overlaySays(step.slice);
     }
 
     // Far past the last slice, and back far past the first.
@@ -96,6 +103,7 @@ describe('the viewer page under the mouse', { skip }, () => {
     await nextFrames(page);
     let [axial] = await readCanvases(page);
     assert.ok(compareWithVolume(axial, axialAt(volume.depth - 1), volume).mismatches.length <= 5, 'last slice');
+    await overlaySays(volume.depth - 1);
     for (let i = 0; i < 3 + volume.depth / 10; i++) {
       await page.keyboard.down('Control');
       await page.mouse.wheel(0, -100);
@@ -104,6 +112,7 @@ describe('the viewer page under the mouse', { skip }, () => {
     await nextFrames(page);
     [axial] = await readCanvases(page);
     assert.ok(compareWithVolume(axial, axialAt(0), volume).mismatches.length <= 5, 'first slice');
+    await overlaySays(0);
     await page.close();
   });
 

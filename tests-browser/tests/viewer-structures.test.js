@@ -19,8 +19,9 @@ const numbers = (text) => text.split('\\').map((v) => Number(v.trim()));
 const items = (tags, tag) => (tags[tag] && Array.isArray(tags[tag].Value) ? tags[tag].Value : []);
 const text = (tags, tag) => (tags[tag] && typeof tags[tag].Value === 'string' ? tags[tag].Value : null);
 
-// The closed planar contours of the structure set, each with its ROI's display colour.
-async function loadContours(url, id) {
+// The number of ROIs with contours, and the closed planar contours of the structure set, each
+// with its ROI's display colour.
+async function loadStructureSet(url, id) {
   const tags = await getJson(`${url}/instances/${id}/tags?ignore-length=3006-0050`);
   const contours = [];
   for (const roi of items(tags, '3006,0039')) {
@@ -34,7 +35,7 @@ async function loadContours(url, id) {
       contours.push({ colour: numbers(colour), points });
     }
   }
-  return contours;
+  return { rois: items(tags, '3006,0039').length, contours };
 }
 
 describe('the RT structure set on the viewer page', { skip }, () => {
@@ -44,6 +45,7 @@ describe('the RT structure set on the viewer page', { skip }, () => {
   let record;
   let volume;
   let contours;
+  let rois;
 
   before(async () => {
     server = await startDevServer();
@@ -51,12 +53,13 @@ describe('the RT structure set on the viewer page', { skip }, () => {
     const ids = await findStudy(server.url);
     assert.ok(ids.rtstruct, 'the study holds an RT structure set');
     volume = await loadCtVolume(server.url, ids.ct);
-    contours = await loadContours(server.url, ids.rtstruct);
+    ({ rois, contours } = await loadStructureSet(server.url, ids.rtstruct));
 
     page = await browser.context.newPage();
     record = watchPage(page);
-    // The structures over the CT alone: no dose colour near the lines.
-    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: ids.rtstruct });
+    // The structures over the CT alone: no dose colour near the lines. The trace log repeats what
+    // the overlays show.
+    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: ids.rtstruct, loglevel: 'trace' });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     const logged = (pattern) => record.console.some((m) => pattern.test(m.text));
     await waitUntil(() => logged(/The CT is loaded in full quality/) && logged(/The structures are ready/),
@@ -116,6 +119,15 @@ describe('the RT structure set on the viewer page', { skip }, () => {
         if (colours.some((c) => c.every((v, i) => Math.abs(pixel[i] - v) <= 40))) outlined++;
       }
       assert.ok(outlined > 200, `${canvas.id}: ${outlined} pixels in the structures' colours`);
+    }
+  });
+
+  it('tells in every overlay that the CT is complete and how many structures it holds', async () => {
+    for (const view of ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal']) {
+      for (const text of [`CT : ${volume.depth} slices`, 'Dose : none', `Structures : ${rois} structures`]) {
+        await waitUntil(() => record.console.some((m) => m.text.endsWith(`Overlay of ${view}: ${text}`)),
+          `${view}'s overlay to say "${text}"`);
+      }
     }
   });
 });

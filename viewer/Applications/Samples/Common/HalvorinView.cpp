@@ -241,6 +241,8 @@ namespace VelkoraKrale
     if (current != value)
     {
       current = value;
+      // What the user reads in the overlay, for those who follow the viewer in its log.
+      LOG(TRACE) << "Overlay of " << canvasId_ << ": " << key << " : " << value;
       UpdateTextOverlay();
     }
   }
