@@ -257,13 +257,45 @@ build_libjpeg_turbo() {
   cp "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$build/jconfig.h" "$PREFIX/include/"
 }
 
+# The viewer renders one TrueType font: FreeType's TrueType driver, its SFNT tables and the
+# anti-aliasing renderer are all it registers. The other formats, the auto-hinter (a font with
+# its own hinting program, as the viewer's has, never reaches it), the PostScript glyph names,
+# variable, colour and bitmap fonts, Mac resource forks and compressed font streams are left out
+# of the module, whose size every viewer download pays for. Each option is checked to be there,
+# so that a new FreeType version cannot keep one silently.
+FREETYPE_MODULES=(
+  "FT_Driver_ClassRec tt_driver_class"
+  "FT_Module_Class sfnt_module_class"
+  "FT_Renderer_Class ft_smooth_renderer_class"
+)
+FREETYPE_OPTIONS_OFF=(
+  FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES
+  FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS
+  FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG
+  TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS
+  TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF
+)
+
+configure_freetype() {
+  local config=$1/include/freetype/config entry option
+  for entry in "${FREETYPE_MODULES[@]}"; do
+    read -r type class <<<"$entry"
+    echo "FT_USE_MODULE( $type, $class )"
+  done >"$config/ftmodule.h"
+  for option in "${FREETYPE_OPTIONS_OFF[@]}"; do
+    if ! grep -Eq "^#define +$option\b" "$config/ftoption.h"; then
+      echo "FreeType's ftoption.h does not define $option" >&2
+      return 1
+    fi
+    sed -Ei "s|^#define +($option)\b.*|/* #undef \\1 */|" "$config/ftoption.h"
+  done
+}
+
 build_freetype() {
   local src=$1 build=$1/../build
-  # Our zlib rather than FreeType's bundled copy, whose inflateValidate is not static and
-  # collides with zlib's own in the module (Debian builds it against the system zlib too).
+  configure_freetype "$src"
   cmake_build "$src" "$build" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_HARFBUZZ=ON \
-    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON \
-    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_ZLIB=ON
   cmake --build "$build" -j "$JOBS"
   cmake --install "$build"
 }
