@@ -352,8 +352,9 @@ TEST_F(OracleAnswerTest, StretchedJpegMapsZeroToLowAnd255ToHigh)
 
 TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
 {
-  // Every value, three times, in rows whose width leaves a tail to the vectorised form.
-  const unsigned int width = 256 * 3 + 7;
+  // Every value, three times, in rows whose width leaves the vectorised form 16 values after its
+  // blocks of 32, and a tail of 7 to the table.
+  const unsigned int width = 256 * 3 + 16 + 7;
   Image values(Velkora::PixelFormat_Grayscale8, width, 2);
   for (unsigned int y = 0; y < 2; y++)
   {

@@ -49,54 +49,100 @@ namespace VelkoraKrale
     }
 
 #if defined(__SSE2__)
-    // 16 values of a row: (v x a + b) >> 16 modulo 2^16, with a = ahi x 2^16 + alo and b = bhi x
-    // 2^16 + blo, so that every product fits 16 bits: v x a + b = (v x ahi + bhi) x 2^16 + v x
-    // alo + blo, whose high half is v x ahi + bhi + high(v x alo) + the carry of low(v x alo) +
-    // blo. Then clamped to the target: 0 below for unsigned results of signed arithmetic, 32767
-    // above for signed results of unsigned arithmetic.
+    // What the results need clamping to in the target: 0 below for unsigned results of signed
+    // arithmetic, 32767 above for signed results of unsigned arithmetic.
+    enum Clamp
+    {
+      Clamp_None,
+      Clamp_AtZero,
+      Clamp_At32767
+    };
+
+    // Forced inline, so that the constants stay in registers through a row: WebAssembly engines
+    // would otherwise reload them from memory for every 8 values.
+#define KRALE_KERNEL inline __attribute__((always_inline))
+
+    // 16 values of a row: (v x a + b) >> 16 modulo 2^16, in 16-bit lanes. With a = ahi x 2^16 +
+    // alo and b = bhi x 2^16 + blo, the result is v x ahi + bhi + high(v x alo + blo). With the
+    // bytes alo = h x 256 + l and blo = c x 256 + d, v x alo + blo = (v x h + c) x 256 + v x l +
+    // d, whose high half is (v x h + c + (v x l + d) / 256) / 256, where for v below 256 no sum
+    // exceeds 16 bits. Only 16-bit products, additions and shifts: single SSE2 instructions, and
+    // single WebAssembly SIMD instructions (which lack SSE2's high product) in the browser build,
+    // which compiles these intrinsics to WebAssembly.
     struct FixedPointKernel
     {
-      __m128i ahi, alo, bhi, blo, bloFlipped, flip, zero, limit;
-      bool signedResults, signedTarget;
+      __m128i ahi, bhi, h, l, c, d, zero, limit;
 
-      FixedPointKernel(int64_t a, int64_t b, bool signedResults, bool signedTarget)
+      FixedPointKernel(int64_t a, int64_t b)
           : ahi(_mm_set1_epi16(static_cast<int16_t>(a >> 16))),
-            alo(_mm_set1_epi16(static_cast<int16_t>(a & 0xffff))),
             bhi(_mm_set1_epi16(static_cast<int16_t>(b >> 16))),
-            blo(_mm_set1_epi16(static_cast<int16_t>(b & 0xffff))),
-            bloFlipped(_mm_set1_epi16(static_cast<int16_t>((b & 0xffff) ^ 0x8000))),
-            flip(_mm_set1_epi16(static_cast<int16_t>(0x8000))), zero(_mm_setzero_si128()),
-            limit(_mm_set1_epi16(32767)), signedResults(signedResults), signedTarget(signedTarget)
+            h(_mm_set1_epi16(static_cast<int16_t>((a >> 8) & 0xff))),
+            l(_mm_set1_epi16(static_cast<int16_t>(a & 0xff))),
+            c(_mm_set1_epi16(static_cast<int16_t>((b >> 8) & 0xff))),
+            d(_mm_set1_epi16(static_cast<int16_t>(b & 0xff))), zero(_mm_setzero_si128()),
+            limit(_mm_set1_epi16(32767))
       {
       }
 
-      __m128i Eight(__m128i v) const
+      template <Clamp clamp>
+      KRALE_KERNEL __m128i Eight(__m128i v) const
       {
-        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(v, alo), blo);
-        // Unsigned low < blo, through signed comparison of both with their top bit flipped.
-        const __m128i carry = _mm_cmplt_epi16(_mm_xor_si128(low, flip), bloFlipped);
-        __m128i r = _mm_add_epi16(_mm_mullo_epi16(v, ahi), bhi);
-        r = _mm_add_epi16(r, _mm_mulhi_epu16(v, alo));
-        r = _mm_sub_epi16(r, carry); // carry is -1 where there is one
-        if (signedResults && !signedTarget)
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, l), d), 8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, h), c), low), 8);
+        __m128i r = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, ahi), bhi), high);
+        if (clamp == Clamp_AtZero)
         {
           r = _mm_max_epi16(r, zero);
         }
-        else if (!signedResults && signedTarget)
+        else if (clamp == Clamp_At32767)
         {
           r = _mm_sub_epi16(r, _mm_subs_epu16(r, limit)); // min(r, 32767), unsigned
         }
         return r;
       }
 
-      void Sixteen(uint8_t* out, const uint8_t* in) const
+      template <Clamp clamp>
+      KRALE_KERNEL void Sixteen(uint8_t* out, const uint8_t* in) const
       {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Eight(_mm_unpacklo_epi8(bytes, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         Eight<clamp>(_mm_unpacklo_epi8(bytes, zero)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                         Eight(_mm_unpackhi_epi8(bytes, zero)));
+                         Eight<clamp>(_mm_unpackhi_epi8(bytes, zero)));
       }
     };
+#undef KRALE_KERNEL
+
+    // The first `count` values of a row (a multiple of 16), 32 at a time through moving
+    // pointers: WebAssembly engines run this form about twice as fast as an indexed loop of 16.
+    template <Clamp clamp>
+    void ApplyFixedPointRow(uint8_t* out, const uint8_t* in, unsigned int count,
+                            const FixedPointKernel& kernel)
+    {
+      const FixedPointKernel k = kernel;
+      const uint8_t* const end = in + count;
+      for (; end - in >= 32; in += 32, out += 64)
+      {
+        k.Sixteen<clamp>(out, in);
+        k.Sixteen<clamp>(out + 32, in + 16);
+      }
+      if (in != end)
+      {
+        k.Sixteen<clamp>(out, in);
+      }
+    }
+
+    template <Clamp clamp>
+    void ApplyFixedPointRows(Velkora::ImageAccessor& target, const Velkora::ImageAccessor& gray8,
+                             unsigned int count, const FixedPointKernel& kernel)
+    {
+      for (unsigned int y = 0; y < gray8.GetHeight(); y++)
+      {
+        ApplyFixedPointRow<clamp>(static_cast<uint8_t*>(target.GetRow(y)),
+                                  static_cast<const uint8_t*>(gray8.GetConstRow(y)), count, kernel);
+      }
+    }
 #endif
   } // namespace
 
@@ -168,18 +214,21 @@ namespace VelkoraKrale
   {
     done = 0;
 #if defined(__SSE2__)
-    const FixedPointKernel kernel(a_, b_, signedResults_,
-                                  table_.GetFormat() == Velkora::PixelFormat_SignedGrayscale16);
+    const FixedPointKernel kernel(a_, b_);
+    const bool signedTarget = table_.GetFormat() == Velkora::PixelFormat_SignedGrayscale16;
     const unsigned int width = gray8.GetWidth();
     done = width - width % 16;
-    for (unsigned int y = 0; y < gray8.GetHeight(); y++)
+    if (signedResults_ && !signedTarget)
     {
-      const uint8_t* in = static_cast<const uint8_t*>(gray8.GetConstRow(y));
-      uint8_t* out = static_cast<uint8_t*>(target.GetRow(y));
-      for (unsigned int x = 0; x < done; x += 16)
-      {
-        kernel.Sixteen(out + 2 * x, in + x);
-      }
+      ApplyFixedPointRows<Clamp_AtZero>(target, gray8, done, kernel);
+    }
+    else if (!signedResults_ && signedTarget)
+    {
+      ApplyFixedPointRows<Clamp_At32767>(target, gray8, done, kernel);
+    }
+    else
+    {
+      ApplyFixedPointRows<Clamp_None>(target, gray8, done, kernel);
     }
 #else
     (void)target;
