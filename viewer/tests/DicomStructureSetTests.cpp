@@ -195,10 +195,6 @@ TEST_F(DicomStructureSetTest, MalformedStructureSetsAreRefused)
              "0\\0\\x\\1\\1\\1\\2\\2\\2\\3\\3\\3";
        },
        Velkora::ErrorCode_BadFileFormat},
-      {"no contour image sequence",
-       [](Json::Value& t)
-       { t["3006,0039"]["Value"][0]["3006,0040"]["Value"][0].removeMember("3006,0016"); },
-       Velkora::ErrorCode_NotImplemented},
       {"two contour images",
        [](Json::Value& t)
        {
@@ -259,6 +255,31 @@ TEST_F(DicomStructureSetTest, ContoursKeptSkippedAndReferenced)
   std::set<std::string> instances;
   set->ListReferencedInstances(instances);
   EXPECT_EQ((std::set<std::string>{"", "1.2.3"}), instances);
+}
+
+TEST_F(DicomStructureSetTest, ContoursWithoutContourImageSequenceArePlacedByTheirPoints)
+{
+  // As several planning systems write them: no Contour Image Sequence at all, or an empty one.
+  std::vector<Json::Value> contours;
+  for (int k = 0; k < 3; k++)
+  {
+    contours.push_back(Contour("", AxialSquare(0, 0, 5, 3.0 * k)));
+    contours.back().removeMember("3006,0016");
+  }
+  contours[2]["3006,0016"] = SequenceTag({});
+  const auto set = Load(StructureSet({{"Body", "", contours}}));
+
+  EXPECT_EQ("", error_.str()) << "no complaint about each contour";
+  EXPECT_NE(std::string::npos,
+            warning_.str().find("3 contours of this RT-STRUCT have no ContourImageSequence "
+                                "(3006,0016): they are placed by their own points"));
+  std::set<std::string> instances;
+  set->ListReferencedInstances(instances);
+  EXPECT_EQ((std::set<std::string>{""}), instances);
+  EXPECT_DOUBLE_EQ(3, set->GetEstimatedSliceThickness());
+  EXPECT_EQ(1u, Cut(*set, 0, Axial(3)).size());
+  EXPECT_EQ(1u, Cut(*set, 0, Axial(6.4)).size());
+  EXPECT_EQ(0u, Cut(*set, 0, Axial(7.6)).size());
 }
 
 TEST_F(DicomStructureSetTest, ReferencedSlicesComeFromOneSeriesAndAreParallel)

@@ -197,6 +197,7 @@ namespace VelkoraKrale
     // Contour Sequence: then only the ROI numbers can tell which name and interpretation go
     // with which contours.
     const bool byPosition = (observations == contours && contours == rois);
+    size_t unreferencedContours = 0;
     std::map<std::string, size_t> roiItems;
     std::map<std::string, size_t> observationItems;
     if (!byPosition)
@@ -248,7 +249,7 @@ namespace VelkoraKrale
             "RT-STRUCT with twice the same name for a structure: " + structure.name, false);
       }
 
-      ParseStructure(structure, tags, j);
+      ParseStructure(structure, unreferencedContours, tags, j);
 
       LOG(INFO) << "New RT structure: \"" << structure.name << "\" with interpretation \""
                 << structure.interpretation << "\" containing " << structure.polygons.size()
@@ -256,10 +257,15 @@ namespace VelkoraKrale
                 << static_cast<int>(structure.green) << "," << static_cast<int>(structure.blue)
                 << ")";
     }
+    if (unreferencedContours > 0)
+    {
+      LOG(WARNING) << unreferencedContours << " contours of this RT-STRUCT have no "
+                   << "ContourImageSequence (3006,0016): they are placed by their own points";
+    }
   }
 
-  void DicomStructureSet::ParseStructure(RoiStructure& structure, const IDicomDataset& tags,
-                                         size_t j)
+  void DicomStructureSet::ParseStructure(RoiStructure& structure, size_t& unreferencedContours,
+                                         const IDicomDataset& tags, size_t j)
   {
     std::string text;
     std::vector<double> color;
@@ -304,10 +310,14 @@ namespace VelkoraKrale
         continue;
       }
 
+      // Several planning systems leave the Contour Image Sequence out: such a contour has no
+      // CT slice of its own and is placed by its points, along the estimated normal.
       size_t images = 0;
-      if (!tags.GetSequenceSize(images, DicomPath(ROI_CONTOUR_SEQUENCE, j, CONTOUR_SEQUENCE, i,
-                                                  CONTOUR_IMAGE_SEQUENCE)) ||
-          images != 1)
+      const bool hasImages =
+          tags.GetSequenceSize(images, DicomPath(ROI_CONTOUR_SEQUENCE, j, CONTOUR_SEQUENCE, i,
+                                                 CONTOUR_IMAGE_SEQUENCE)) &&
+          images != 0;
+      if (hasImages && images != 1)
       {
         LOG(ERROR) << "The ContourImageSequence sequence (tag 3006,0016) must be present and "
                       "contain one entry.";
@@ -315,15 +325,22 @@ namespace VelkoraKrale
       }
 
       std::string uid;
-      tags.GetStringValue(uid, DicomPath(ROI_CONTOUR_SEQUENCE, j, CONTOUR_SEQUENCE, i,
-                                         CONTOUR_IMAGE_SEQUENCE, 0,
-                                         Velkora::DICOM_TAG_REFERENCED_SOP_INSTANCE_UID));
-      uid = Velkora::Toolbox::StripSpaces(uid);
-      if (uid.empty())
+      if (!hasImages)
       {
-        LOG(ERROR) << "WARNING. The following Dicom tag (Referenced SOP Instance UID) contains an "
-                      "empty value : // (3006,0039)["
-                   << j << "] / (0x3006, 0x0040)[0] / (0x3006, 0x0016)[0] / (0x0008, 0x1155)";
+        unreferencedContours++;
+      }
+      else
+      {
+        tags.GetStringValue(uid, DicomPath(ROI_CONTOUR_SEQUENCE, j, CONTOUR_SEQUENCE, i,
+                                           CONTOUR_IMAGE_SEQUENCE, 0,
+                                           Velkora::DICOM_TAG_REFERENCED_SOP_INSTANCE_UID));
+        uid = Velkora::Toolbox::StripSpaces(uid);
+        if (uid.empty())
+        {
+          LOG(ERROR) << "WARNING. The following Dicom tag (Referenced SOP Instance UID) contains "
+                        "an empty value : // (3006,0039)["
+                     << j << "] / (0x3006, 0x0040)[0] / (0x3006, 0x0016)[0] / (0x0008, 0x1155)";
+        }
       }
 
       coordinates.clear();

@@ -46,7 +46,9 @@ namespace VelkoraKrale
 
     void Parse(const IDicomDataset& tags);
 
-    void ParseStructure(RoiStructure& structure, const IDicomDataset& tags, size_t index);
+    // unreferencedContours: incremented for each contour without a Contour Image Sequence.
+    void ParseStructure(RoiStructure& structure, size_t& unreferencedContours,
+                        const IDicomDataset& tags, size_t index);
 
     void EstimateGeometry();
 
