@@ -236,17 +236,23 @@ TEST_F(DicomStructureSetLoaderTest, AStarAmongNamesIsOnlyAName)
   EXPECT_EQ((std::multiset<int>{0x00ff00}), ChainColours(3));
 }
 
-TEST_F(DicomStructureSetLoaderTest, NoReferencedInstanceNoLookupNoReady)
+TEST_F(DicomStructureSetLoaderTest, NoReferencedInstanceNoLookupReadyAtOnce)
 {
+  // Contours without a Contour Image Sequence, or with an empty reference.
+  Json::Value unreferenced = Contour("", AxialSquare(0, 0, 5, 3));
+  unreferenced.removeMember("3006,0016");
   loader_->LoadInstance("rs", {"*"});
-  Answer("/instances/rs/tags?ignore-length=3006-0050",
-         ToText(StructureSet({{"Body", "", {Contour("", AxialSquare(0, 0, 5, 0))}}})));
+  Answer(
+      "/instances/rs/tags?ignore-length=3006-0050",
+      ToText(StructureSet({{"Body", "", {Contour("", AxialSquare(0, 0, 5, 0)), unreferenced}}})));
   EXPECT_EQ(0u, loader_->GetCountReferencedInstances());
   EXPECT_EQ(0u, Oracle().GetRunningCount());
-  EXPECT_EQ(0, recorder_->ready);
+  EXPECT_EQ(1, recorder_->ready);
+  EXPECT_TRUE(loader_->AreStructuresReady());
+  EXPECT_EQ(1u, ChainColours(3).size()) << "placed by its points";
 }
 
-TEST_F(DicomStructureSetLoaderTest, LookupsRunFourAtATimeAndAnUnknownOneStopsTheRest)
+TEST_F(DicomStructureSetLoaderTest, LookupsRunFourAtATimeAndAMalformedAnswerStopsTheRest)
 {
   std::vector<Json::Value> contours;
   for (int k = 0; k < 6; k++)
@@ -262,9 +268,9 @@ TEST_F(DicomStructureSetLoaderTest, LookupsRunFourAtATimeAndAnUnknownOneStopsThe
   EXPECT_EQ(4u, RunningLookups().size());
   EXPECT_EQ(1u, Oracle().GetRunningCount() - RunningLookups().size()) << "the tags of ct.0";
 
-  AnswerLookup("ct.1", "[]");
-  EXPECT_NE(std::string::npos, error_.str().find("Unknown resource! message.GetAnswer() = [] "
-                                                 "message.GetAnswerHeaders() = \nkey: \""));
+  AnswerLookup("ct.1", "[{\"ID\":\"s\",\"Path\":\"/series/s\",\"Type\":\"Series\"}]");
+  EXPECT_NE(std::string::npos, error_.str().find("Unknown resource! message.GetAnswer() = [{"));
+  EXPECT_NE(std::string::npos, error_.str().find("message.GetAnswerHeaders() = \nkey: \""));
   EXPECT_NE(std::string::npos, error_.str().find("\" value: \"application/json\"\n"));
   EXPECT_NE(std::string::npos,
             error_.str().find("Caller: DicomStructureSetLoader::RestInstanceLookupHandler"));
@@ -274,6 +280,28 @@ TEST_F(DicomStructureSetLoaderTest, LookupsRunFourAtATimeAndAnUnknownOneStopsThe
   Answer("/instances/idct.0/tags", CtTags("ct.0", 0));
   EXPECT_EQ(1, recorder_->updated);
   EXPECT_EQ(0, recorder_->ready);
+}
+
+TEST_F(DicomStructureSetLoaderTest, AnInstanceTheServerDoesNotHoldIsSkipped)
+{
+  LoadStructureSet();
+  AnswerLookup("ct.0", "[]");
+  EXPECT_NE(std::string::npos,
+            warning_.str().find("The RT-STRUCT references a CT instance that the server does not "
+                                "hold, its contours are placed by their own points: ct.0"));
+  EXPECT_EQ(1, recorder_->updated);
+  EXPECT_EQ((std::vector<std::string>{"ct.1", "ct.2"}), RunningLookups()) << "the others go on";
+
+  for (int k = 1; k < 3; k++)
+  {
+    const std::string uid = "ct." + std::to_string(k);
+    AnswerLookup(uid, Lookup("id" + uid));
+    Answer("/instances/id" + uid + "/tags", CtTags(uid, 3.0 * k));
+  }
+  EXPECT_EQ(3, recorder_->updated);
+  EXPECT_EQ(1, recorder_->ready);
+  EXPECT_NE(std::string::npos, error_.str().find("(sopInstanceUid = ct.0)"));
+  EXPECT_EQ((std::multiset<int>{0xff0000}), ChainColours(0)) << "placed by its points";
 }
 
 TEST_F(DicomStructureSetLoaderTest, AMalformedStructureSetEndsTheLoadersChain)

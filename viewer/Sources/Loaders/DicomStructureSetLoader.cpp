@@ -83,6 +83,16 @@ namespace VelkoraKrale
 
     void Handle(const VelkoraRestApiCommand::SuccessMessage& message) override
     {
+      // Structure sets often reference CT slices that were never sent to this server (another
+      // reconstruction, a cropped series): the other lookups go on.
+      Json::Value lookup;
+      if (Velkora::Toolbox::ReadJson(lookup, message.GetAnswer()) && lookup.isArray() &&
+          lookup.empty())
+      {
+        loader_.SkipReferencedSlice(sopInstanceUid_);
+        return;
+      }
+
       std::string id;
       if (!ReadLookupAnswer(id, message.GetAnswer()))
       {
@@ -256,6 +266,12 @@ namespace VelkoraKrale
       }
     }
     countReferencedInstances_ = static_cast<unsigned int>(uids.size());
+    if (uids.empty())
+    {
+      // Contours without CT references (no Contour Image Sequence): nothing more will come.
+      MarkStructuresReady();
+      return;
+    }
     instanceLookupHandler_->RetrieveReferencedSlices(uids);
   }
 
@@ -269,7 +285,18 @@ namespace VelkoraKrale
     Velkora::DicomMap map;
     map.ReadFromTagsJson(json, false, false);
     content_->AddReferencedSlice(map);
+    CountProcessedInstance();
+  }
 
+  void DicomStructureSetLoader::SkipReferencedSlice(const std::string& sopInstanceUid)
+  {
+    LOG(WARNING) << "The RT-STRUCT references a CT instance that the server does not hold, its "
+                 << "contours are placed by their own points: " << sopInstanceUid;
+    CountProcessedInstance();
+  }
+
+  void DicomStructureSetLoader::CountProcessedInstance()
+  {
     countProcessedInstances_++;
     revision_++;
     Broadcast(StructuresUpdated(*this));
@@ -277,11 +304,16 @@ namespace VelkoraKrale
     if (countProcessedInstances_ == countReferencedInstances_)
     {
       content_->CheckReferencedSlices();
-      revision_++;
-      VELKORA_ASSERT(!structuresReady_);
-      structuresReady_ = true;
-      Broadcast(StructuresReady(*this));
+      MarkStructuresReady();
     }
+  }
+
+  void DicomStructureSetLoader::MarkStructuresReady()
+  {
+    revision_++;
+    VELKORA_ASSERT(!structuresReady_);
+    structuresReady_ = true;
+    Broadcast(StructuresReady(*this));
   }
 
   const DicomStructureSet& DicomStructureSetLoader::GetContent() const

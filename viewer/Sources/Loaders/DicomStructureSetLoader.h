@@ -79,6 +79,14 @@ namespace VelkoraKrale
 
     void AddReferencedSlice(const std::string& tags);
 
+    // A referenced CT instance that the server does not hold: its contours keep no slice.
+    void SkipReferencedSlice(const std::string& sopInstanceUid);
+
+    // Counts one referenced instance as processed; the last one makes the structures ready.
+    void CountProcessedInstance();
+
+    void MarkStructuresReady();
+
   public:
     // Subscribed as a machine on `context`, which must outlive it, with its REST lookup
     // handler on the same context.
