@@ -74,8 +74,10 @@ async function loadCtVolume(url, seriesId) {
     depth: slices.length,
     // Along a row (between columns), along a column, between slices.
     spacing: [spacing[1], spacing[0], slices.length > 1 ? slices[1].depth - slices[0].depth : 1],
-    // The patient position of voxel (0, 0, 0).
+    // The patient position of voxel (0, 0, 0), and the directions of increasing x, y and z.
     origin: numbers(tagValue(first, '0020,0032')),
+    axes: [numbers(tagValue(first, '0020,0037')).slice(0, 3), numbers(tagValue(first, '0020,0037')).slice(3, 6),
+      slices[0].normal],
     window,
     sliceIds: slices.map((s) => s.id),
     hu(x, y, z) {

@@ -67,9 +67,14 @@ async function findStudy(url) {
 }
 
 // Starts the server and waits until it answers HTTP. `options.args` are added to the command line
-// (e.g. ['--without-web-viewer'] or ['--server-version', '0.9.5']).
+// (e.g. ['--without-web-viewer'] or ['--server-version', '0.9.5']); `options.dicom` serves another
+// folder than KRALE_TEST_DICOM.
 async function startDevServer(options = {}) {
   const settings = devServerSettings();
+  if (options.dicom) {
+    settings.dicom = options.dicom;
+    settings.missing = settings.missing.filter((m) => m !== 'KRALE_TEST_DICOM');
+  }
   if (settings.missing.length > 0) {
     throw new Error(`The development server is not set up: ${settings.missing.join(', ')}`);
   }

@@ -50,8 +50,8 @@ function projections(volume) {
 
 // Compares a grid of canvas pixels with the windowed values of the voxels under them: with linear
 // interpolation, a pixel lies between the extremes of its four nearest voxels. The overlay's text
-// (green) is left out.
-function compareWithVolume(canvas, projection, volume) {
+// (green) is left out, and with `greyOnly` every coloured pixel (a dose or a structure over the CT).
+function compareWithVolume(canvas, projection, volume, { greyOnly = false } = {}) {
   const [tw, th] = projection.size;
   const mismatches = [];
   let checked = 0;
@@ -60,7 +60,8 @@ function compareWithVolume(canvas, projection, volume) {
       const [u, v] = textureCoordinates(projection, canvas, px, py);
       const offset = 4 * (py * canvas.width + px);
       const [r, g, b] = [canvas.rgba[offset], canvas.rgba[offset + 1], canvas.rgba[offset + 2]];
-      if (u < 0.5 || v < 0.5 || u > tw - 1.5 || v > th - 1.5 || (g > r && g > b)) {
+      if (u < 0.5 || v < 0.5 || u > tw - 1.5 || v > th - 1.5 || (g > r && g > b) ||
+        (greyOnly && (r !== g || g !== b))) {
         continue; // the texture's border, where the fit's rounding decides, or the overlay
       }
       const greys = [];
