@@ -1,5 +1,5 @@
-// The platform's character-set converter behind one function: Boost.Locale natively, the C
-// library's iconv (and a few tables of our own) in the WebAssembly build.
+// The platform's character-set converter behind one function: Boost.Locale natively, tables of
+// our own for the single-byte character sets in the WebAssembly build.
 #pragma once
 
 #include <string>
