@@ -36,6 +36,13 @@ function textureCoordinates(projection, canvas, px, py) {
   return [u, v];
 }
 
+// The slice (z of the volume) that row v of the coronal and sagittal views shows: the head is at
+// the top, whichever way the slices' normal points.
+function sliceOfRow(volume, v) {
+  const headFirst = !volume.axes || volume.axes[2][2] >= 0;
+  return headFirst ? volume.depth - 1 - v : v;
+}
+
 // Where each projection's texture lies in its canvas once fitted: texture pixel centres are at
 // integer (u, v); `voxel(u, v)` gives the volume's (x, y, z) of texture pixel (u, v), each view at
 // its first slice, the middle one.
@@ -43,8 +50,8 @@ function projections(volume) {
   const { width: W, height: H, depth: D, spacing: [sx, sy, sz] } = volume;
   return [
     { size: [W, H], step: [sx, sy], voxel: (u, v) => [u, v, Math.floor(D / 2)] },
-    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), D - 1 - v] },
-    { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, D - 1 - v] },
+    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), sliceOfRow(volume, v)] },
+    { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, sliceOfRow(volume, v)] },
   ];
 }
 
@@ -82,4 +89,4 @@ function compareWithVolume(canvas, projection, volume, { greyOnly = false } = {}
   return { checked, mismatches };
 }
 
-module.exports = { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates };
+module.exports = { CANVASES, compareWithVolume, projections, readCanvases, sliceOfRow, textureCoordinates };

@@ -13,7 +13,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { CANVASES, compareWithVolume, projections, readCanvases } = require('../lib/viewer-canvases');
+const { CANVASES, compareWithVolume, projections, readCanvases, sliceOfRow } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const folder = process.env.KRALE_VARIANTS || '';
@@ -32,7 +32,8 @@ function coronalPixel(volume, canvas, point) {
   const { width: W, depth: D, spacing: [sx, , sz], origin, axes } = volume;
   const offset = point.map((v, i) => v - origin[i]);
   const u = dot(offset, axes[0]) / sx;
-  const v = D - 1 - dot(offset, axes[2]) / sz;
+  // Row and slice map onto each other both ways.
+  const v = sliceOfRow(volume, dot(offset, axes[2]) / sz);
   const zoom = Math.min(canvas.width / (W * sx), canvas.height / (D * sz));
   return [Math.round((u - (W - 1) / 2) * sx * zoom + canvas.width / 2 - 0.5),
     Math.round((v - (D - 1) / 2) * sz * zoom + canvas.height / 2 - 0.5)];

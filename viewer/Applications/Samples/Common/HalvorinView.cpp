@@ -107,7 +107,15 @@ namespace VelkoraKrale
     planes_.reserve(depth);
     for (unsigned int z = 0; z < depth; z++)
     {
-      planes_.push_back(geometry.GetSlicePlane(projection_, z));
+      PlaneGeometry plane = geometry.GetSlicePlane(projection_, z);
+      // The coronal and sagittal planes run down against the axial slices' normal, which points
+      // to the feet in a series stored feet first: turned, their Y axis points to the feet
+      // (patient -z), so that the head is at the top of the canvas whatever the patient position.
+      if (projection_ != ProjectionAxis_Axial && plane.GetAxisY()[2] > 0)
+      {
+        plane = PlaneGeometry(plane.GetOrigin(), plane.GetAxisX(), -plane.GetAxisY());
+      }
+      planes_.push_back(plane);
     }
   }
 
