@@ -29,6 +29,13 @@ using Velkora::TestSupport::GetRaisedCode;
 
 namespace
 {
+  // The clock the logger reads. std::time may lag it by a scheduler tick: glibc reads a coarse
+  // clock for it, so a line logged just after a second began would seem to come from the future.
+  std::time_t Now()
+  {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  }
+
   const char* const FINALIZED_TEXT =
       "ERROR: Trying to log a message after the finalization of the logging engine\n";
 
@@ -403,10 +410,10 @@ TEST_F(LoggingStandAloneTest, WithMasksAtZeroInfoIsDroppedAndWarningWritten)
 
 TEST_F(LoggingStandAloneTest, ErrorLinePrefix)
 {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   const int line = __LINE__ + 1;
   LOG(ERROR) << "hello " << 42;
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
 
   const std::vector<std::string> lines = SplitLines(error_.str());
   ASSERT_EQ(1u, lines.size());
@@ -439,9 +446,9 @@ TEST_F(LoggingStandAloneTest, PrefixUsesTheLocalTimeZone)
   setenv("TZ", "XYZ-05:30", 1);
   tzset();
 
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   LOG(WARNING) << "zoned";
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
 
   if (previous != nullptr)
   {
@@ -869,9 +876,9 @@ TEST_F(LoggingFilesTest, TargetFolderRejectsWhatIsNotADirectory)
 
 TEST_F(LoggingFilesTest, TargetFolderNamesTheFileAndPointsTheLinkAtIt)
 {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   SetTargetFolder(directory_.string());
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
   LOG(ERROR) << "into the folder";
 
   const std::string executable = GetExecutableStem();
