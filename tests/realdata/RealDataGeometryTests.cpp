@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -401,6 +403,37 @@ TEST_P(RealDataGeometryTest, StructureSetContoursLieOnTheirCtSlices)
     expectedTotal += item.second;
   }
   EXPECT_EQ(expectedTotal, total);
+
+  // Across the slices, the outlines step from one slab to the next: two of their heights are
+  // either one bound or a slice apart, never a sliver apart (a line drawn across the structure).
+  for (double position = -250; position <= 250; position += 10)
+  {
+    const PlaneGeometry coronal(Vector(0, position, 0), Vector(1, 0, 0), Vector(0, 0, -1));
+    const PlaneGeometry sagittal(Vector(position, 0, 0), Vector(0, 1, 0), Vector(0, 0, -1));
+    for (const PlaneGeometry& plane : {coronal, sagittal})
+    {
+      for (size_t j = 0; j < set.GetStructuresCount(); j++)
+      {
+        std::list<DicomStructureSet::Chain> cut;
+        ASSERT_TRUE(set.CutStructure(cut, j, plane));
+        std::set<double> heights;
+        for (const DicomStructureSet::Chain& chain : cut)
+        {
+          for (const ScenePoint& point : chain)
+          {
+            heights.insert(point.GetY());
+          }
+        }
+        double previous = -std::numeric_limits<double>::infinity();
+        for (double height : heights)
+        {
+          EXPECT_LT(0.001, height - previous)
+              << expectedRois[j].name << " at " << position << " mm, height " << height;
+          previous = height;
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, RealDataGeometryTest, ::testing::ValuesIn(ListStudies()),

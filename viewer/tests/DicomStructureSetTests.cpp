@@ -492,6 +492,111 @@ TEST_F(DicomStructureSetTest, AContourCrossingAtAVertexKeepsItsRectangle)
   EXPECT_EQ(expected, chains);
 }
 
+namespace
+{
+  // The outline of one rectangle, as the union of rectangles traces it.
+  Points Outline(double x1, double y1, double x2, double y2)
+  {
+    return {{x2, y1}, {x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}};
+  }
+
+  // A planar contour at z = 0 from (x, y) pairs.
+  std::vector<double> AxialContour(const Points& points)
+  {
+    std::vector<double> coordinates;
+    for (const auto& p : points)
+    {
+      coordinates.insert(coordinates.end(), {p.first, p.second, 0});
+    }
+    return coordinates;
+  }
+} // namespace
+
+TEST_F(DicomStructureSetTest, NeighbouringSlicesLeaveNoSliverBetweenTheirSlabs)
+{
+  // Slice positions as a CT writes them: the bound two neighbours share, computed from each
+  // one's position and half its thickness, differs in its last bits for some of these pairs.
+  const std::vector<std::pair<double, double>> positions = {
+      {0, 3}, {-64.4, -61.4}, {-16.4, -13.4}, {-4.4, -1.4}, {1.6, 4.6}, {13.6, 16.6}, {61.6, 64.6}};
+  for (const auto& z : positions)
+  {
+    auto set = Load(StructureSet({{"Body",
+                                   "",
+                                   {Contour("ct.1", AxialSquare(0, 0, 20, z.first)),
+                                    Contour("ct.2", AxialSquare(0, 0, 20, z.second))}}}));
+    set->AddReferencedSlice("ct.1", "series", Axial(z.first), 3);
+    set->AddReferencedSlice("ct.2", "series", Axial(z.second), 3);
+    for (const PlaneGeometry& plane : {Coronal(0.5), Sagittal(-0.5)})
+    {
+      const std::vector<Points> chains = Cut(*set, 0, plane);
+      ASSERT_EQ(1u, chains.size()) << "z = " << z.first << " and " << z.second;
+      EXPECT_EQ(5u, chains[0].size()) << "one box two slices tall, z = " << z.first;
+    }
+  }
+}
+
+TEST_F(DicomStructureSetTest, ACutAcrossAConcaveContourFollowsItsInside)
+{
+  // A U open towards +y, its arms at x in [-10, -5] and [5, 10], its base at y in [-10, -5].
+  const Points u = {{-10, -10}, {10, -10}, {10, 10}, {5, 10},
+                    {5, -5},    {-5, -5},  {-5, 10}, {-10, 10}};
+  // The same U lying on its side, open towards +x.
+  const Points sideways = {{-10, -10}, {10, -10}, {10, -5}, {-5, -5},
+                           {-5, 5},    {10, 5},   {10, 10}, {-10, 10}};
+  // A square with a square hole, joined to the outside by a slit along x = 0 (a keyhole).
+  const Points keyhole = {{0, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}, {0, -10},
+                          {0, -5},  {-5, -5},  {-5, 5},  {5, 5},    {5, -5},    {0, -5}};
+  // A square with a notch from the top whose tip (0, 0) lies on the plane y = 0.
+  const Points notched = {{-10, -10}, {10, -10}, {10, 10}, {0, 0}, {-10, 10}};
+  // A square with a notch from the bottom, its tip on y = 0.
+  const Points notchedBelow = {{-10, -10}, {0, 0}, {10, -10}, {10, 10}, {-10, 10}};
+
+  struct Case
+  {
+    const char* what;
+    Points contour;
+    PlaneGeometry plane;
+    std::vector<Points> expected; // the slab is z in [-1.5, 1.5]: scene Y in [-1.5, 1.5]
+  };
+  const std::vector<Case> cases = {
+      {"U across its arms",
+       u,
+       Coronal(0),
+       {Outline(-10, -1.5, -5, 1.5), Outline(5, -1.5, 10, 1.5)}},
+      {"U through its base", u, Coronal(-7.5), {Outline(-10, -1.5, 10, 1.5)}},
+      {"U along one arm", u, Sagittal(7.5), {Outline(-10, -1.5, 10, 1.5)}},
+      {"sideways U across its arms",
+       sideways,
+       Sagittal(0),
+       {Outline(-10, -1.5, -5, 1.5), Outline(5, -1.5, 10, 1.5)}},
+      {"keyhole through its hole",
+       keyhole,
+       Coronal(0),
+       {Outline(-10, -1.5, -5, 1.5), Outline(5, -1.5, 10, 1.5)}},
+      {"keyhole through its slit", keyhole, Coronal(-7.5), {Outline(-10, -1.5, 10, 1.5)}},
+      {"notch whose tip touches the plane", notched, Coronal(0), {Outline(-10, -1.5, 10, 1.5)}},
+      {"notch cut below its tip",
+       notched,
+       Coronal(5),
+       {Outline(-10, -1.5, -5, 1.5), Outline(5, -1.5, 10, 1.5)}},
+      {"notch from below whose tip touches the plane",
+       notchedBelow,
+       Coronal(0),
+       {Outline(-10, -1.5, 10, 1.5)}},
+      // Oblique edges: the crossing lies where the edge meets the plane, not at its ends.
+      {"diamond off its corners",
+       {{-10, 0}, {0, -10}, {10, 0}, {0, 10}},
+       Coronal(5),
+       {Outline(-5, -1.5, 5, 1.5)}},
+  };
+  for (const Case& c : cases)
+  {
+    auto set = Load(StructureSet({{"Body", "", {Contour("1.2.3", AxialContour(c.contour))}}}));
+    set->AddReferencedSlice("1.2.3", "series", Axial(0), 3);
+    EXPECT_EQ(c.expected, Cut(*set, 0, c.plane)) << c.what;
+  }
+}
+
 TEST_F(DicomStructureSetTest, CutIntoAPolylineLayerInTheGivenColour)
 {
   auto set = Load(StructureSet({{"Body", "", {Contour("1.2.3", AxialSquare(0, 0, 5, 0))}}}));

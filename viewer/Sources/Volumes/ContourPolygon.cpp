@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace VelkoraKrale
 {
@@ -101,9 +103,10 @@ namespace VelkoraKrale
     return std::fabs(depth - reference) <= thickness / 2.0;
   }
 
-  bool ContourPolygon::ComputeRectangle(BoundingBox2D& rectangle, const PlaneGeometry& cuttingPlane,
-                                        const Vector& estimatedNormal,
-                                        double estimatedThickness) const
+  bool ContourPolygon::ComputeRectangles(std::vector<BoundingBox2D>& rectangles,
+                                         const PlaneGeometry& cuttingPlane,
+                                         const Vector& estimatedNormal,
+                                         double estimatedThickness) const
   {
     const size_t count = GetPointCount();
     if (count < 2)
@@ -124,7 +127,8 @@ namespace VelkoraKrale
 
     // An edge crosses the plane when its ends lie on both sides of it, a point on the plane
     // counting as above: so an edge that ends exactly on the plane is not lost, as a strict
-    // test of both ends would lose it. Most contours lie wholly on one side: their box says so.
+    // test of both ends would lose it, and a vertex that only touches the plane gives two
+    // crossings at one point or none. Most contours lie wholly on one side: their box says so.
     const Vector& planeNormal = cuttingPlane.GetNormal();
     const double depth = VectorMath::DotProduct(planeNormal, cuttingPlane.GetOrigin());
     double low = 0;
@@ -135,38 +139,55 @@ namespace VelkoraKrale
       return false;
     }
 
-    BoundingBox2D box;
+    // Where each crossing edge meets the plane, in plane coordinates.
+    std::vector<std::pair<double, double>> crossings;
     size_t previous = count - 1;
-    bool previousBelow = GetDepth(planeNormal, previous) < depth;
+    double previousDepth = GetDepth(planeNormal, previous);
     for (size_t current = 0; current < count; previous = current, current++)
     {
-      const bool currentBelow = GetDepth(planeNormal, current) < depth;
-      if (previousBelow != currentBelow)
+      const double currentDepth = GetDepth(planeNormal, current);
+      if ((previousDepth < depth) != (currentDepth < depth))
       {
+        const double t = (depth - previousDepth) / (currentDepth - previousDepth);
+        const Vector a = GetPoint(previous);
         double x = 0;
         double y = 0;
-        cuttingPlane.ProjectToPlane(x, y, GetPoint(previous));
-        box.AddPoint(x, y);
-        cuttingPlane.ProjectToPlane(x, y, GetPoint(current));
-        box.AddPoint(x, y);
+        cuttingPlane.ProjectToPlane(x, y, a + (GetPoint(current) - a) * t);
+        // Coordinates near the limits of a double can make the crossing no number, which
+        // would leave the sort below without an order.
+        if (std::isfinite(x) && std::isfinite(y))
+        {
+          crossings.emplace_back(x, y);
+        }
       }
-      previousBelow = currentBelow;
-    }
-    if (!(box.GetWidth() > 0 || box.GetHeight() > 0))
-    {
-      return false;
+      previousDepth = currentDepth;
     }
 
-    // One slice thick: widened by half a slice on each side along the contour's normal.
-    const double half = thickness / 2.0;
-    if (alongX)
+    // Along the plane's line, the contour's inside lies between the first crossing and the
+    // second, the third and the fourth, and so on: the span from the first crossing to the last
+    // would also cover the gaps of a concave contour or the hole of a keyhole contour. A closed
+    // contour crosses an even number of times.
+    std::sort(crossings.begin(), crossings.end(),
+              [alongX](const std::pair<double, double>& a, const std::pair<double, double>& b)
+              { return alongX ? a.second < b.second : a.first < b.first; });
+    const size_t before = rectangles.size();
+    const double half = thickness / 2.0; // one slice thick, across the contour's plane
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2)
     {
-      rectangle = BoundingBox2D(box.GetX1() - half, box.GetY1(), box.GetX2() + half, box.GetY2());
+      BoundingBox2D box;
+      box.AddPoint(crossings[i].first, crossings[i].second);
+      box.AddPoint(crossings[i + 1].first, crossings[i + 1].second);
+      if (alongX && box.GetHeight() > 0)
+      {
+        rectangles.push_back(
+            BoundingBox2D(box.GetX1() - half, box.GetY1(), box.GetX2() + half, box.GetY2()));
+      }
+      else if (!alongX && box.GetWidth() > 0)
+      {
+        rectangles.push_back(
+            BoundingBox2D(box.GetX1(), box.GetY1() - half, box.GetX2(), box.GetY2() + half));
+      }
     }
-    else
-    {
-      rectangle = BoundingBox2D(box.GetX1(), box.GetY1() - half, box.GetX2(), box.GetY2() + half);
-    }
-    return true;
+    return rectangles.size() > before;
   }
 } // namespace VelkoraKrale

@@ -74,11 +74,13 @@ namespace VelkoraKrale
     bool IsOnPlane(const PlaneGeometry& cuttingPlane, const Vector& estimatedNormal,
                    double estimatedThickness) const;
 
-    // The rectangle, in the plane coordinates of `cuttingPlane` (anchored at the world
-    // origin), that the contour covers on a cutting plane across its slice: along the plane,
-    // the span of the edges that cross it; across, one slice thick. False when the contour does
-    // not cross the plane or the plane is not across its normal.
-    bool ComputeRectangle(BoundingBox2D& rectangle, const PlaneGeometry& cuttingPlane,
-                          const Vector& estimatedNormal, double estimatedThickness) const;
+    // Appends the rectangles, in the plane coordinates of `cuttingPlane` (anchored at the world
+    // origin), that the contour covers on a cutting plane across its slice: along the plane, one
+    // per stretch of the plane's line inside the contour, between the points where its edges
+    // cross the plane; across, one slice thick. False, with nothing appended, when the contour
+    // does not cross the plane or the plane is not across its normal.
+    bool ComputeRectangles(std::vector<BoundingBox2D>& rectangles,
+                           const PlaneGeometry& cuttingPlane, const Vector& estimatedNormal,
+                           double estimatedThickness) const;
   };
 } // namespace VelkoraKrale
