@@ -1,6 +1,7 @@
 // The viewer's single application object.
 #include "HalvorinApp.h"
 
+#include "ExportGuard.h"
 #include "HalvorinResources.h"
 #include "HalvorinView.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
@@ -26,7 +27,7 @@ namespace VelkoraKrale
 
   HalvorinApp::HalvorinApp()
       : ct_(std::make_shared<DicomVolumeImage>()), dose_(std::make_shared<DicomVolumeImage>()),
-        fitPending_(true)
+        fitPending_(true), fontsInstalled_(false), infoTicks_(0)
   {
   }
 
@@ -107,7 +108,7 @@ namespace VelkoraKrale
   {
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
-      view->RefreshLayers();
+      view->RequestRefresh();
     }
     UpdateInfoTexts();
   }
@@ -236,6 +237,14 @@ namespace VelkoraKrale
   {
     // The application lives as long as the page.
     HalvorinApp& that = *static_cast<HalvorinApp*>(userData);
+    // The fonts wait for the first CT slice to be drawn, but not for ever (no CT, a failed or a
+    // slow one).
+    const unsigned int FONTS_AT_THE_LATEST = 4; // ticks, 2 s
+    if (!that.fitPending_ || ++that.infoTicks_ >= FONTS_AT_THE_LATEST ||
+        that.GetArgumentValue("ctseries").empty() || that.ctLoader_->HasFailed())
+    {
+      ExportGuard::Run([&that] { that.InstallFonts(); });
+    }
     that.UpdateInfoTexts();
     if (!that.IsLoadingFinished())
     {
@@ -256,9 +265,12 @@ namespace VelkoraKrale
       for (const std::shared_ptr<HalvorinView>& view : views_)
       {
         view->LoadPlanes();
+        view->RefreshLayers(); // the fit needs the CT's layer in the scene
         view->FitContent();
       }
       fitPending_ = false;
+      // Registered after the views' own frame requests, so it runs once they have painted.
+      emscripten_request_animation_frame(OnFirstCtFrame, this);
     }
     RefreshAllViews();
   }
@@ -303,6 +315,11 @@ namespace VelkoraKrale
       }
     }
     RefreshAllViews();
+  }
+
+  bool HalvorinApp::HasRequiredArguments() const
+  {
+    return HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct");
   }
 
   void HalvorinApp::LaunchLoading()
@@ -355,6 +372,14 @@ namespace VelkoraKrale
     context_->SetDicomCacheBytes(128 * 1024 * 1024);
 
     BuildLoaders();
+    // The requests leave before the canvases get their WebGL contexts and programs, which takes
+    // about 200 ms; their answers come in later callbacks, once the views exist. Without an
+    // identifier, loading fails once the views exist, as ever.
+    const bool canLoad = HasRequiredArguments();
+    if (canLoad)
+    {
+      LaunchLoading();
+    }
     AddView("Halvorin_Axial", ProjectionAxis_Axial);
     AddView("Halvorin_Coronal", ProjectionAxis_Coronal);
     AddView("Halvorin_Sagittal", ProjectionAxis_Sagittal);
@@ -363,16 +388,35 @@ namespace VelkoraKrale
       view->SetUpCanvas();
     }
 
-    LaunchLoading();
+    if (!canLoad)
+    {
+      LaunchLoading();
+    }
 
-    // Rasterising the fonts takes a while: done once the first requests are on their way.
+    UpdateInfoTexts();
+    emscripten_set_timeout(OnInfoTimer, 500, this);
+  }
+
+  void HalvorinApp::InstallFonts()
+  {
+    if (fontsInstalled_)
+    {
+      return;
+    }
+    fontsInstalled_ = true;
     std::string font;
     HalvorinResources::GetResource(font, HalvorinResources::FONT);
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
       view->InstallFonts(font);
     }
-    UpdateInfoTexts();
-    emscripten_set_timeout(OnInfoTimer, 500, this);
+  }
+
+  EM_BOOL HalvorinApp::OnFirstCtFrame(double /* time */, void* userData)
+  {
+    // The application lives as long as the page.
+    HalvorinApp& that = *static_cast<HalvorinApp*>(userData);
+    ExportGuard::Run([&that] { that.InstallFonts(); });
+    return false;
   }
 } // namespace VelkoraKrale

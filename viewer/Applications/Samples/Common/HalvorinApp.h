@@ -10,6 +10,8 @@
 #include "Messages/ObserverBase.h"
 #include "Volumes/DicomVolumeImage.h"
 
+#include <emscripten/html5.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,8 @@ namespace VelkoraKrale
     std::shared_ptr<WebAssemblyLoadersContext> context_;
     std::shared_ptr<IGeometryProvider> geometryProvider_;
     bool fitPending_;
+    bool fontsInstalled_;
+    unsigned int infoTicks_;
 
     HalvorinApp();
 
@@ -44,8 +48,12 @@ namespace VelkoraKrale
 
     void AddView(const std::string& canvasId, ProjectionAxis projection);
 
+    bool HasRequiredArguments() const;
+
+    // ErrorCode_InternalError when an identifier is missing.
     void LaunchLoading();
 
+    // Each view cuts its layers again on its next animation frame; the overlay now.
     void RefreshAllViews();
 
     // The overlay's lines: each view's slice, and how far each loader got (or why it failed).
@@ -56,6 +64,13 @@ namespace VelkoraKrale
 
     // Keeps the overlay's progress lines fresh while loading (a failure sends no message).
     static void OnInfoTimer(void* userData);
+
+    // Rasterises the overlay's fonts (about 90 ms, the main thread's whole attention), the first
+    // time only.
+    void InstallFonts();
+
+    // On the animation frame that draws the first CT slice, after its painting.
+    static EM_BOOL OnFirstCtFrame(double time, void* userData);
 
     void HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage& message);
 

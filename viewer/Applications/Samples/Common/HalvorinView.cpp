@@ -17,7 +17,8 @@ namespace VelkoraKrale
   HalvorinView::HalvorinView(const std::weak_ptr<HalvorinApp>& application,
                              const std::string& canvasId, ProjectionAxis projection)
       : application_(application), currentPlane_(0), projection_(projection),
-        viewport_(WebGLViewport::Create(canvasId, true)), canvasId_(canvasId)
+        viewport_(WebGLViewport::Create(canvasId, true)), canvasId_(canvasId),
+        refreshPending_(false)
   {
   }
 
@@ -28,6 +29,17 @@ namespace VelkoraKrale
     std::shared_ptr<HalvorinView> view(new HalvorinView(application, canvasId, projection));
     emscripten_set_wheel_callback(view->viewport_->GetCanvasCssSelector().c_str(), view.get(),
                                   false, OnWheel);
+    std::weak_ptr<HalvorinView> weak = view;
+    view->viewport_->SetBeforePaint(
+        [weak]
+        {
+          std::shared_ptr<HalvorinView> that = weak.lock();
+          if (that != nullptr && that->refreshPending_)
+          {
+            that->refreshPending_ = false;
+            that->UpdateLayers();
+          }
+        });
     return view;
   }
 
@@ -121,6 +133,19 @@ namespace VelkoraKrale
 
   void HalvorinView::RefreshLayers()
   {
+    refreshPending_ = false;
+    UpdateLayers();
+    viewport_->Invalidate();
+  }
+
+  void HalvorinView::RequestRefresh()
+  {
+    refreshPending_ = true;
+    viewport_->Invalidate();
+  }
+
+  void HalvorinView::UpdateLayers()
+  {
     if (planes_.empty())
     {
       LoadPlanes();
@@ -136,7 +161,6 @@ namespace VelkoraKrale
         }
       }
     }
-    viewport_->Invalidate();
   }
 
   void HalvorinView::FitContent()

@@ -36,6 +36,7 @@ namespace VelkoraKrale
     const int infoTextLayerDepth_ = 7;
     std::shared_ptr<WebGLViewport> viewport_;
     std::string canvasId_;
+    bool refreshPending_;
 
     HalvorinView(const std::weak_ptr<HalvorinApp>& application, const std::string& canvasId,
                  ProjectionAxis projection);
@@ -46,6 +47,9 @@ namespace VelkoraKrale
     static EM_BOOL OnWheel(int eventType, const EmscriptenWheelEvent* event, void* userData);
 
     void HandleTransformChange(const ViewportController::SceneTransformChanged& message);
+
+    // Cuts every layer at the current plane.
+    void UpdateLayers();
 
     // The overlay's text layer, kept at the canvas's top-left corner.
     void UpdateTextOverlay();
@@ -77,6 +81,11 @@ namespace VelkoraKrale
 
     // Cuts the layers again at the current plane and repaints.
     void RefreshLayers();
+
+    // The same on the next animation frame, once however often it is asked before: slices, dose
+    // and structures arrive many to a frame, and each cut of the coronal and sagittal planes
+    // goes through the whole volume and every contour.
+    void RequestRefresh();
 
     // Fits the scene to the canvas without a SceneTransformChanged message.
     void FitContent();

@@ -41,7 +41,8 @@ namespace VelkoraKrale
                                            bool enableEmscriptenMouseEvents)
       : canvasId_(canvasId), canvasCssSelector_("#" + canvasId),
         interactor_(std::make_unique<DefaultViewportInteractor>()),
-        enableEmscriptenMouseEvents_(enableEmscriptenMouseEvents), canvasWidth_(0), canvasHeight_(0)
+        enableEmscriptenMouseEvents_(enableEmscriptenMouseEvents), canvasWidth_(0),
+        canvasHeight_(0), framePending_(false)
   {
   }
 
@@ -112,6 +113,11 @@ namespace VelkoraKrale
   void WebAssemblyViewport::Invalidate()
   {
     LOG(TRACE) << "WebAssemblyViewport::Invalidate()\n";
+    if (framePending_)
+    {
+      return;
+    }
+    framePending_ = true;
     Cookie* cookie = new Cookie(shared_from_this());
     LOG(TRACE) << "WebAssemblyViewport::CreateObjectCookie() => cookie = " << cookie;
     emscripten_request_animation_frame(OnRequestAnimationFrame, cookie);
@@ -125,8 +131,14 @@ namespace VelkoraKrale
     std::shared_ptr<WebAssemblyViewport> viewport = cookie->lock();
     if (viewport != nullptr)
     {
+      // A change made while painting asks for the next frame.
+      viewport->framePending_ = false;
       try
       {
+        if (viewport->beforePaint_)
+        {
+          viewport->beforePaint_();
+        }
         if (viewport->compositor_ != nullptr)
         {
           viewport->Paint(*viewport->compositor_, *viewport->controller_);

@@ -9,6 +9,7 @@
 
 #include <emscripten/html5.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,11 @@ namespace VelkoraKrale
     bool enableEmscriptenMouseEvents_;
     unsigned int canvasWidth_;
     unsigned int canvasHeight_;
+    // An animation frame is requested and not yet run: every change until then shows in it, so
+    // that one frame paints the canvas once however many changes came (each slice that arrives
+    // changes several layers).
+    bool framePending_;
+    std::function<void()> beforePaint_;
 
     static EM_BOOL OnRequestAnimationFrame(double time, void* userData);
 
@@ -83,11 +89,15 @@ namespace VelkoraKrale
 
     std::unique_ptr<ILock> OpenLock() override;
 
-    // Repaints on the next animation frame.
+    // Repaints on the next animation frame (once, however often it is called before it).
     void Invalidate();
 
     // Gives the canvas's drawing buffer its CSS size (0 x 0 when hidden); returns the width.
     unsigned int RefreshCanvasSize();
+
+    // Run on each animation frame that paints, just before painting: the owner brings the scene
+    // up to date there once, however many changes asked for the frame.
+    void SetBeforePaint(const std::function<void()>& beforePaint) { beforePaint_ = beforePaint; }
 
     // Replaces the mouse interaction (a DefaultViewportInteractor at creation).
     void SetInteractor(IViewportInteractor* interactor);
