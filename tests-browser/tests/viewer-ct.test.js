@@ -108,9 +108,10 @@ describe('the CT on the viewer page', { skip }, () => {
 
   it('fetches coarse previews first, nearest the axial slice, within the scheduler limits', async () => {
     const quality = (r) => (r.includes('/jpeg50-') ? 0 : r.includes('/jpeg90-') ? 1 : 2);
-    const slice = (r) => volume.sliceIds.indexOf(/(?:instances\/|jpeg\d+-)([^/_]+)/.exec(r)[1]);
+    const slice = (r) => volume.sliceIds.indexOf(/\/instances\/(?:jpeg\d+-)?([^/_]+)/.exec(r)[1]);
     const fetched = requests.map((r) => ({ slice: slice(r), quality: quality(r) }));
     const middle = Math.floor(volume.depth / 2);
+    assert.ok(fetched.every((f) => f.slice >= 0), `requests of no slice: ${requests.filter((r, i) => fetched[i].slice < 0)}`);
 
     // Each slice at increasing qualities, never twice at one, always ending with exact pixels.
     for (let z = 0; z < volume.depth; z++) {
@@ -119,10 +120,18 @@ describe('the CT on the viewer page', { skip }, () => {
       assert.equal(qualities[qualities.length - 1], 2, `slice ${z}`);
     }
 
-    // Four downloads leave with the geometry, planned from slice 0; then the axial view's slice
-    // (the middle one) in exact pixels, its neighbours from JPEG 90 and the next ones from JPEG 50.
-    assert.deepEqual(fetched[4], { slice: middle, quality: 2 });
-    const head = 4 + 5 + 6;
+    // The first downloads, which leave with the geometry, are for the axial view's slice (the
+    // middle one) in exact pixels, then its two neighbours from JPEG 90 and the next two from
+    // JPEG 50, one quality after the other.
+    assert.deepEqual(fetched.slice(0, 11), [
+      { slice: middle, quality: 2 },
+      { slice: middle + 1, quality: 1 }, { slice: middle - 1, quality: 1 },
+      { slice: middle + 1, quality: 2 }, { slice: middle - 1, quality: 2 },
+      { slice: middle + 2, quality: 0 }, { slice: middle - 2, quality: 0 },
+      { slice: middle + 2, quality: 1 }, { slice: middle - 2, quality: 1 },
+      { slice: middle + 2, quality: 2 }, { slice: middle - 2, quality: 2 },
+    ]);
+    const head = 11;
     const rest = fetched.slice(head);
     assert.ok(rest.every((f, i) => i === 0 || rest[i - 1].quality <= f.quality),
       `qualities after the first ones: ${rest.map((f) => f.quality).join('')}`);

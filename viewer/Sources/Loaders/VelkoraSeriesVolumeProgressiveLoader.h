@@ -120,6 +120,11 @@ namespace VelkoraKrale
 
     void SetSlicesPriority(int priority) { slicesPriority_ = priority; }
 
+    // Whether the first downloads, which leave with the geometry before any view has cut a
+    // slice, are planned around the middle slice (where the views open) or around slice 0.
+    // Before LoadSeries' answer.
+    void SetStartAtMiddle(bool startAtMiddle) { startAtMiddle_ = startAtMiddle; }
+
     // Once only (ErrorCode_BadSequenceOfCalls afterwards).
     void LoadSeries(const std::string& seriesId);
 

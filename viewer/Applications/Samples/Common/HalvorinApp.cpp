@@ -80,6 +80,8 @@ namespace VelkoraKrale
     ctLoader_ = VelkoraSeriesVolumeProgressiveLoader::CreateLoader(*context_, ct_, true);
     ctLoader_->SetSeriesPriority(CT_PRIORITY);
     ctLoader_->SetSlicesPriority(CT_PRIORITY);
+    // The views open at the middle slice: the first downloads are for the slice shown.
+    ctLoader_->SetStartAtMiddle(true);
     geometryProvider_ = ctLoader_;
 
     doseLoader_ = VelkoraMultiframeVolumeLoader::CreateLoader(*context_, dose_,
