@@ -5,6 +5,11 @@
 //                     canvas, against a bare page fetching the same first preview the viewer asked for;
 //   full quality      from Initialize to "The CT is loaded in full quality", against a bare page
 //                     fetching every exact-pixel slice with the viewer's 4 requests in flight;
+//   all three views   from Initialize to the frame in which each canvas shows the CT and the dose
+//                     and the structures are drawn (the animation frame after the later of "Dose
+//                     colour range" and "The structures are ready"), against a bare page fetching
+//                     the first preview and every request of the dose and structure loaders, 4 at
+//                     a time;
 //   wheel scroll      from a wheel event on the axial canvas, all layers shown, to the next animation
 //                     frame, against an empty animation frame;
 //   module size       the bytes of HalvorinWasm.wasm as served, against 1.8 MB.
@@ -21,10 +26,20 @@ const MODULE_AIM = 1.8e6;
 const BARE_PAGE = '/krale-bench-bare.html';
 
 // Runs in the viewer page before its scripts: the moments of Initialize, of the first grey pixel on
-// the axial canvas (polled once per animation frame on a small copy) and of the full-quality line.
+// the axial canvas and on all three canvases (polled once per animation frame on small copies), of
+// the full-quality line, and of the frame that draws the later of the dose and the structures.
 function instrumentViewer() {
-  const marks = { initialize: null, firstPixels: null, fullQuality: null };
+  const marks = { initialize: null, firstPixels: null, ctInAllViews: null, fullQuality: null, dose: null,
+    structures: null, allLayers: null };
   window.kraleBench = marks;
+  // The module asks for its frame in the same callback that logs, after the line: a frame asked
+  // for once that callback has returned comes after the module's painting.
+  const afterNextPaint = (mark) => setTimeout(() => requestAnimationFrame(mark), 0);
+  const layersLogged = () => {
+    if (marks.dose !== null && marks.structures !== null) {
+      afterNextPaint(() => { marks.allLayers = performance.now(); });
+    }
+  };
   // Registered before the launcher's own listener, which calls Initialize
   window.addEventListener('WasmModuleInitialized', () => {
     marks.initialize = performance.now();
@@ -32,8 +47,17 @@ function instrumentViewer() {
   for (const level of ['log', 'info', 'warn', 'error']) {
     const original = console[level];
     console[level] = function (...args) {
-      if (marks.fullQuality === null && /The CT is loaded in full quality/.test(args.join(' '))) {
+      const text = args.join(' ');
+      if (marks.fullQuality === null && /The CT is loaded in full quality/.test(text)) {
         marks.fullQuality = performance.now();
+      }
+      if (marks.dose === null && /Dose colour range/.test(text)) {
+        marks.dose = performance.now();
+        layersLogged();
+      }
+      if (marks.structures === null && /The structures are ready/.test(text)) {
+        marks.structures = performance.now();
+        layersLogged();
       }
       return original.apply(this, args);
     };
@@ -42,33 +66,48 @@ function instrumentViewer() {
   probe.width = 64;
   probe.height = 64;
   const context = probe.getContext('2d', { willReadFrequently: true });
+  const showsCt = (id) => {
+    const canvas = document.getElementById(id);
+    if (canvas === null || canvas.width === 0 || canvas.height === 0) return false;
+    context.clearRect(0, 0, 64, 64);
+    context.drawImage(canvas, 0, 0, 64, 64);
+    const data = context.getImageData(0, 0, 64, 64).data;
+    for (let i = 0; i < data.length; i += 4) {
+      // Grey: the CT under its window; the dose and the structures are coloured
+      if (data[i] > 0 && data[i] === data[i + 1] && data[i] === data[i + 2]) return true;
+    }
+    return false;
+  };
+  const pending = new Set(['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal']);
   const poll = () => {
-    const axial = document.getElementById('Halvorin_Axial');
-    if (axial !== null && axial.width > 0 && axial.height > 0) {
-      context.clearRect(0, 0, 64, 64);
-      context.drawImage(axial, 0, 0, 64, 64);
-      const data = context.getImageData(0, 0, 64, 64).data;
-      for (let i = 0; i < data.length; i += 4) {
-        // Grey: the CT under its window; the dose and the structures are coloured
-        if (data[i] > 0 && data[i] === data[i + 1] && data[i] === data[i + 2]) {
-          marks.firstPixels = performance.now();
-          return;
-        }
+    for (const id of [...pending]) {
+      if (showsCt(id)) {
+        pending.delete(id);
+        if (id === 'Halvorin_Axial') marks.firstPixels = performance.now();
       }
+    }
+    if (pending.size === 0) {
+      marks.ctInAllViews = performance.now();
+      return;
     }
     requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);
 }
 
-// One viewer run on the study; resolves to the page's marks and the slice requests it made, in order.
+// One viewer run on the study; resolves to the page's marks, the slice requests it made, in order,
+// and the requests of the dose and structure loaders (path, method and body).
 async function runViewer(browser, url, ids) {
   const page = await browser.context.newPage();
   const record = watchPage(page);
   const slices = [];
+  const others = [];
   page.on('request', (r) => {
+    const path = new URL(r.url()).pathname;
     if (/\/instances\/[^/]+\/image-u?int16|\/web-viewer\/instances\/jpeg/.test(r.url())) {
-      slices.push(new URL(r.url()).pathname);
+      slices.push(path);
+    } else if (r.url().startsWith(url) && /^\/(instances|tools)\//.test(path)) {
+      others.push({ url: path + new URL(r.url()).search, method: r.method(), body: r.postData() });
     }
   });
   await page.addInitScript(instrumentViewer);
@@ -76,19 +115,25 @@ async function runViewer(browser, url, ids) {
   await page.goto(`${url}/krale-halvorin/index.html?${query}`);
   await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
     'the CT in full quality', 300000);
+  if (ids.rtdose && ids.rtstruct) {
+    await page.waitForFunction(() => window.kraleBench.allLayers !== null, null, { timeout: 300000 });
+  }
   const marks = await page.evaluate(() => window.kraleBench);
   if (record.errors.length > 0) throw new Error(`the viewer failed: ${record.errors.join('; ')}`);
-  return { page, marks, slices };
+  return { page, marks, slices, others };
 }
 
-// Runs in the bare page: fetches `urls` with `inFlight` requests at once, reading every body in full;
-// resolves to the moments (page time) of the first start and the last end.
+// Runs in the bare page: fetches `urls` (paths, or { url, method, body }) with `inFlight` requests at
+// once, reading every body in full; resolves to the moments (page time) of the first start and the
+// last end.
 function fetchAll([urls, headers, inFlight]) {
   const start = performance.now();
   let next = 0;
   const worker = async () => {
     while (next < urls.length) {
-      const answer = await fetch(urls[next++], { headers, cache: 'no-store' });
+      const item = urls[next++];
+      const { url, method, body } = typeof item === 'string' ? { url: item, method: 'GET' } : item;
+      const answer = await fetch(url, { method, body: body || undefined, headers, cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.url}: HTTP ${answer.status}`);
       await answer.arrayBuffer();
     }
@@ -96,15 +141,20 @@ function fetchAll([urls, headers, inFlight]) {
   return Promise.all(Array.from({ length: inFlight }, worker)).then(() => ({ start, end: performance.now() }));
 }
 
-// The bare page's figures: navigation to the first preview fetched, that fetch alone, and every
-// exact-pixel slice fetched with IN_FLIGHT requests in flight.
-async function runBare(browser, url, preview, exactSlices) {
+// The bare page's figures: navigation to the first preview fetched, that fetch alone, every
+// exact-pixel slice fetched with IN_FLIGHT requests in flight, and the first preview with the dose's
+// and the structures' requests, IN_FLIGHT at a time.
+async function runBare(browser, url, preview, exactSlices, layerRequests) {
   const page = await browser.context.newPage();
   await page.goto(`${url}${BARE_PAGE}`);
   const first = await page.evaluate(fetchAll, [[preview], {}, 1]);
   const all = await page.evaluate(fetchAll, [exactSlices, { Accept: 'image/x-portable-arbitrarymap' }, IN_FLIGHT]);
+  const layers = await page.evaluate(fetchAll, [[preview, ...layerRequests], {}, IN_FLIGHT]);
   await page.close();
-  return { previewFromNavigation: first.end, preview: first.end - first.start, fullQuality: all.end - all.start };
+  return {
+    previewFromNavigation: first.end, preview: first.end - first.start, fullQuality: all.end - all.start,
+    allLayers: layers.end - layers.start,
+  };
 }
 
 // Runs in the viewer page: WHEEL_STEPS frames, each started on an animation frame, with or without a
@@ -158,9 +208,9 @@ async function main() {
     if (!preview || !exact) throw new Error(`the viewer asked for no preview or no exact slice: ${warm.slices}`);
     const suffix = exact.slice(exact.lastIndexOf('/') + 1);
     const exactSlices = ct.Instances.map((id) => `/instances/${id}/${suffix}`);
-    await runBare(browser, server.url, preview, exactSlices);
+    await runBare(browser, server.url, preview, exactSlices, warm.others);
 
-    const bare = await runBare(browser, server.url, preview, exactSlices);
+    const bare = await runBare(browser, server.url, preview, exactSlices, warm.others);
     const viewer = await runViewer(browser, server.url, ids);
     // All layers in place: the dose and the structures have arrived once the network is quiet
     await viewer.page.waitForLoadState('networkidle', { timeout: 60000 }).catch(() => {});
@@ -180,6 +230,11 @@ async function main() {
     row('first CT pixels, from navigation', marks.firstPixels, bare.previewFromNavigation, 'ms');
     row(`full quality, from Initialize (${IN_FLIGHT} in flight)`, marks.fullQuality - marks.initialize,
       bare.fullQuality, 'ms');
+    if (marks.allLayers !== null && marks.ctInAllViews !== null) {
+      // CT in every canvas, then the dose and the structures drawn
+      row('all three views: CT, dose, structures', Math.max(marks.allLayers, marks.ctInAllViews) - marks.initialize,
+        bare.allLayers, 'ms');
+    }
     row('wheel scroll frame, all layers (median)', wheel, empty, 'ms');
     row('HalvorinWasm.wasm (limit: the aim)', wasm.body.length, MODULE_AIM, 'bytes');
     // Where the first pixels' time goes: the viewer's first request of any slice (the current slice
@@ -195,6 +250,11 @@ async function main() {
         `first slice asked at ${sinceInitialize(slice.start)}, answered at ${sinceInitialize(slice.end)} ` +
         `(${slice.path}), drawn at ` +
         `${sinceInitialize(marks.firstPixels)}`);
+    }
+    if (marks.allLayers !== null && marks.ctInAllViews !== null) {
+      console.log(`all three views: the CT in all three at ${sinceInitialize(marks.ctInAllViews)}, the dose's colour ` +
+        `range at ${sinceInitialize(marks.dose)}, the structures ready at ${sinceInitialize(marks.structures)}, ` +
+        `drawn at ${sinceInitialize(marks.allLayers)}`);
     }
     await viewer.page.close();
   } finally {
