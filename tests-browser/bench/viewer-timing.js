@@ -78,15 +78,16 @@ function instrumentViewer() {
     }
     return false;
   };
-  const pending = new Set(['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal']);
+  // The axial canvas alone until it shows the CT: each copy waits for the canvas's drawing
+  const pending = ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal'];
   const poll = () => {
-    for (const id of [...pending]) {
+    for (const id of pending.slice(0, marks.firstPixels === null ? 1 : pending.length)) {
       if (showsCt(id)) {
-        pending.delete(id);
+        pending.splice(pending.indexOf(id), 1);
         if (id === 'Halvorin_Axial') marks.firstPixels = performance.now();
       }
     }
-    if (pending.size === 0) {
+    if (pending.length === 0) {
       marks.ctInAllViews = performance.now();
       return;
     }

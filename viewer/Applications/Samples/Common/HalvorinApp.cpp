@@ -416,9 +416,15 @@ namespace VelkoraKrale
 
   EM_BOOL HalvorinApp::OnFirstCtFrame(double /* time */, void* userData)
   {
+    // Not in this frame's callbacks: the browser shows the frame only once they have all run.
+    emscripten_set_timeout(OnFontsTimeout, 0, userData);
+    return false;
+  }
+
+  void HalvorinApp::OnFontsTimeout(void* userData)
+  {
     // The application lives as long as the page.
     HalvorinApp& that = *static_cast<HalvorinApp*>(userData);
     ExportGuard::Run([&that] { that.InstallFonts(); });
-    return false;
   }
 } // namespace VelkoraKrale

@@ -69,8 +69,10 @@ namespace VelkoraKrale
     // time only.
     void InstallFonts();
 
-    // On the animation frame that draws the first CT slice, after its painting.
+    // On the animation frame that draws the first CT slice, after its painting: the fonts next.
     static EM_BOOL OnFirstCtFrame(double time, void* userData);
+
+    static void OnFontsTimeout(void* userData);
 
     void HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage& message);
 
