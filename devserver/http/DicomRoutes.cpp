@@ -19,9 +19,14 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace KraleDevServer
 {
@@ -415,20 +420,86 @@ namespace KraleDevServer
     response.AnswerJson(answer);
   }
 
-  void DicomRoutes::AnswerInstancesTags(RestResponse& response, const RestRequest& request,
-                                        const std::string& seriesId)
+  std::string DicomRoutes::DescribeInstancesTagsRequest(const RestRequest& request,
+                                                        const DicomResource& series) const
   {
-    TagJsonWriter writer;
-    ConfigureWriter(writer, request);
-    const DicomResource series = GetResource(ResourceLevel_Series, seriesId);
-    Json::Value answer(Json::objectValue);
+    std::string key = series.id + "?";
+    for (const auto& argument : request.GetArguments())
+    {
+      key += argument.first + "=" + argument.second + "&";
+    }
     for (const std::string& instanceId : series.children)
     {
       DicomResource instance;
-      std::unique_ptr<DcmFileFormat> file = files_.Load(instance, instanceId);
-      writer.Write(answer[instanceId], *file->getDataset());
+      if (index_.Lookup(instance, ResourceLevel_Instance, instanceId))
+      {
+        key +=
+            "\n" + instanceId + " " + instance.filePath + " " + std::to_string(instance.fileSize);
+      }
     }
-    response.AnswerJson(answer);
+    return key;
+  }
+
+  Json::Value DicomRoutes::WriteInstancesTags(const RestRequest& request,
+                                              const DicomResource& series) const
+  {
+    TagJsonWriter writer;
+    ConfigureWriter(writer, request);
+
+    // The files are parsed on a few threads: parsing is most of the time.
+    const std::vector<std::string>& ids = series.children;
+    std::vector<Json::Value> tags(ids.size());
+    std::atomic<size_t> next(0);
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&]()
+    {
+      for (size_t i = next++; i < ids.size(); i = next++)
+      {
+        try
+        {
+          DicomResource instance;
+          std::unique_ptr<DcmFileFormat> file = files_.Load(instance, ids[i]);
+          writer.Write(tags[i], *file->getDataset());
+        }
+        catch (...)
+        {
+          std::lock_guard<std::mutex> lock(failureMutex);
+          if (!failure)
+            failure = std::current_exception();
+        }
+      }
+    };
+    const size_t threads =
+        std::min<size_t>({ids.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < threads; i++)
+      workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+      worker.join();
+    if (failure)
+      std::rethrow_exception(failure);
+
+    Json::Value answer(Json::objectValue);
+    for (size_t i = 0; i < ids.size(); i++)
+      answer[ids[i]].swap(tags[i]);
+    return answer;
+  }
+
+  void DicomRoutes::AnswerInstancesTags(RestResponse& response, const RestRequest& request,
+                                        const std::string& seriesId)
+  {
+    const DicomResource series = GetResource(ResourceLevel_Series, seriesId);
+    const std::string key = DescribeInstancesTagsRequest(request, series);
+    std::string body;
+    if (instancesTags_.Fetch(body, key))
+    {
+      response.Answer(body, "application/json");
+      return;
+    }
+    response.AnswerJson(WriteInstancesTags(request, series));
+    instancesTags_.Add(key, response.GetBody());
   }
 
   void DicomRoutes::AnswerTags(RestResponse& response, const RestRequest& request,

@@ -6,6 +6,8 @@
 #include "dicom/DicomStore.h"
 #include "http/IRouteGroup.h"
 
+#include "Cache/MemoryStringCache.h"
+
 #include <json/value.h>
 
 #include <functional>
@@ -26,6 +28,7 @@ namespace KraleDevServer
     DicomRoutes(DicomIndex& index, DicomStore& store, InstanceFiles& files)
         : index_(index), store_(store), files_(files)
     {
+      instancesTags_.SetMaximumSize(INSTANCES_TAGS_CACHE_BYTES);
     }
 
     bool Handle(RestResponse& response, const RestRequest& request) override;
@@ -63,10 +66,20 @@ namespace KraleDevServer
                        const std::string& instanceId);
     void AnswerFile(RestResponse& response, const std::string& instanceId);
     DicomResource GetResource(ResourceLevel level, const std::string& id) const;
+    std::string DescribeInstancesTagsRequest(const RestRequest& request,
+                                             const DicomResource& series) const;
+    Json::Value WriteInstancesTags(const RestRequest& request, const DicomResource& series) const;
+
+    // A viewer opens a series with its instances' tags: about 1 MB and 100 ms of parsing for 120
+    // CT slices, asked again each time the series is opened.
+    static const size_t INSTANCES_TAGS_CACHE_BYTES = 64 * 1024 * 1024;
 
     DicomIndex& index_;
     DicomStore& store_;
     InstanceFiles& files_;
     std::function<void(const std::string& instanceId)> storedListener_;
+    // Answers by the request and the files of the series' instances, so that an upload or a
+    // deletion in the series makes a new entry.
+    Velkora::MemoryStringCache instancesTags_;
   };
 } // namespace KraleDevServer

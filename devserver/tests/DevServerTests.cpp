@@ -249,6 +249,29 @@ TEST_F(DevServerTest, InstancesTags)
   EXPECT_EQ("TooLong", first["7fe0,0010"]["Type"].asString());
 }
 
+// The answer is kept between requests: it must follow the request's form and the series' content.
+TEST_F(DevServerTest, InstancesTagsFollowTheFormAndTheSeriesContent)
+{
+  const std::string uri = "/series/" + Id(CT_SERIES) + "/instances-tags";
+  const std::string added = Id(CT_SERIES, CtSop(4));
+  ASSERT_EQ(3u, GetJson(uri).size());
+  ASSERT_EQ(3u, GetJson(uri).size());
+  EXPECT_EQ("64", GetJson(uri + "?short")[Id(CT_SERIES, CtSop(1))]["0028,0010"].asString());
+  EXPECT_EQ("Rows", GetJson(uri)[Id(CT_SERIES, CtSop(1))]["0028,0010"]["Name"].asString());
+
+  const std::string bytes = TestDicomFactory::ToBytes(*TestDicomFactory::CreateImage(CtSpec(4)));
+  ASSERT_EQ(200, client_->Post("/instances", bytes, "application/dicom")->status);
+  const Json::Value four = GetJson(uri);
+  EXPECT_EQ(4u, four.size());
+  EXPECT_EQ("64", four[added]["0028,0010"]["Value"].asString());
+
+  ASSERT_EQ(200, client_->Delete(("/instances/" + added).c_str())->status);
+  const Json::Value three = GetJson(uri);
+  EXPECT_EQ(3u, three.size());
+  EXPECT_FALSE(three.isMember(added));
+  std::filesystem::remove_all(*folder_ + "/.deleted");
+}
+
 TEST_F(DevServerTest, TagsWithAndWithoutIgnoredLength)
 {
   const std::string rt = "/instances/" + Id(RT_SERIES, RT_SERIES + ".1") + "/tags";
