@@ -204,18 +204,43 @@ TEST_F(VelkoraMultiframeVolumeLoaderTest, AbsoluteOffsetsPlaceTheFirstFrameAtThe
                                  loader_->GetImageGeometry().GetAxialPlane().GetOrigin()));
 }
 
-TEST_F(VelkoraMultiframeVolumeLoaderTest, ASingleFrameNeedsNoOffsets)
+namespace
 {
-  AnswerUpToThePixels(MakeDoseTags(1, {{Velkora::DICOM_TAG_FRAME_INCREMENT_POINTER, ""},
-                                       {Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, ""}}));
+  struct SingleFrameCase
+  {
+    const char* thickness; // nullptr: no SliceThickness
+    double depth;
+  };
+
+  class VelkoraMultiframeVolumeLoaderSingleFrameTest
+      : public VelkoraMultiframeVolumeLoaderTest,
+        public testing::WithParamInterface<SingleFrameCase>
+  {
+  };
+} // namespace
+
+TEST_P(VelkoraMultiframeVolumeLoaderSingleFrameTest, NeedsNoOffsetsAndIsAsThickAsItSays)
+{
+  Tags tags = MakeDoseTags(1, {{Velkora::DICOM_TAG_FRAME_INCREMENT_POINTER, ""},
+                               {Velkora::DICOM_TAG_GRID_FRAME_OFFSET_VECTOR, ""}});
+  if (GetParam().thickness != nullptr)
+  {
+    tags[Velkora::DICOM_TAG_SLICE_THICKNESS] = GetParam().thickness;
+  }
+  AnswerUpToThePixels(tags);
   ASSERT_TRUE(loader_->HasGeometry()) << error_.str();
   const VolumeImageGeometry& geometry = loader_->GetImageGeometry();
   EXPECT_EQ(1u, geometry.GetDepth());
-  EXPECT_TRUE(VectorMath::IsNear(Vector(2, 2, 1), geometry.GetVoxelSize(ProjectionAxis_Axial)));
+  EXPECT_TRUE(VectorMath::IsNear(Vector(2, 2, GetParam().depth),
+                                 geometry.GetVoxelSize(ProjectionAxis_Axial)));
   EXPECT_TRUE(VectorMath::IsNear(Vector(-10, -20, 5), geometry.GetAxialPlane().GetOrigin()));
   Answer("/instances/dose/content/7fe0,0010/0", ToPixelData(std::vector<uint32_t>(12, 3)));
   EXPECT_TRUE(loader_->IsPixelDataLoaded());
 }
+
+INSTANTIATE_TEST_SUITE_P(Thicknesses, VelkoraMultiframeVolumeLoaderSingleFrameTest,
+                         testing::Values(SingleFrameCase{nullptr, 1}, SingleFrameCase{"", 1},
+                                         SingleFrameCase{"0", 1}, SingleFrameCase{"2.5", 2.5}));
 
 TEST_F(VelkoraMultiframeVolumeLoaderTest, SixteenBitDosesAreReadToo)
 {

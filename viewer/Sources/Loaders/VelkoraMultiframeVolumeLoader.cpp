@@ -320,8 +320,11 @@ namespace VelkoraKrale
           "No support for multiframe instances with SOP class UID: " + sopClassUid, false);
     }
 
-    // A single frame has no offsets: its plane is the instance's, one millimetre thick.
-    double spacing = 1;
+    // A single frame has no offsets: its plane is the instance's, as thick as its SliceThickness
+    // says, else one millimetre.
+    double spacing = (parameters.HasSliceThickness() && parameters.GetSliceThickness() > 0)
+                         ? parameters.GetSliceThickness()
+                         : 1;
     if (parameters.GetNumberOfFrames() > 1 && !parameters.ComputeFrameOffsetsSpacing(spacing))
     {
       throw Velkora::VelkoraException(
