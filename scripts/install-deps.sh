@@ -14,8 +14,9 @@ PACKAGES=(
   libboost-filesystem1.81-dev libboost-iostreams1.81-dev libboost-regex1.81-dev
   libboost-date-time1.81-dev libboost-locale1.81-dev
   libjsoncpp-dev uuid-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
-  # The font that the viewer embeds for its text overlay (DejaVu Sans)
-  fonts-dejavu-core
+  # The font that the viewer embeds for its text overlay (DejaVu Sans), and the tool that keeps
+  # only the characters that the overlay can show (pyftsubset)
+  fonts-dejavu-core python3-fonttools
   # Development server and demo data
   libdcmtk-dev libcpp-httplib-dev libssl-dev
   # Benchmarks and the demo

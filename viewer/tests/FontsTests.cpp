@@ -10,10 +10,13 @@
 #include "Scene2D/TextSceneLayer.h"
 
 #include "Images/ImageProcessing.h"
+#include "Toolbox.h"
 
 #include "support/ViewerTestSupport.h"
 
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -66,12 +69,60 @@ namespace
     }
   };
 
-  std::string ReadDejaVu()
+  // The font file that the build cuts to the embedded font.
+  std::string ReadWholeFont()
   {
-    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::ifstream file(KRALE_VIEWER_FONT_ORIGINAL, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
+  }
+
+  // Every character that a one-byte character set of the framework gives, as GlyphBitmapSet
+  // reads them.
+  std::set<uint32_t> GetOneByteCharacters()
+  {
+    std::set<uint32_t> characters;
+    for (int encoding = Velkora::Encoding_Ascii; encoding <= Velkora::Encoding_SimplifiedChinese;
+         encoding++)
+    {
+      for (unsigned int byte = 0; byte < 256; byte++)
+      {
+        const std::string utf8 =
+            Velkora::Toolbox::ConvertToUtf8(std::string(1, static_cast<char>(byte)),
+                                            static_cast<Velkora::Encoding>(encoding), false);
+        if (!utf8.empty())
+        {
+          uint32_t unicode;
+          size_t length;
+          Velkora::Toolbox::Utf8ToUnicodeCharacter(unicode, length, utf8, 0);
+          characters.insert(unicode);
+        }
+      }
+    }
+    return characters;
+  }
+
+  bool IsSameGlyph(const Glyph& a, const Glyph& b)
+  {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() ||
+        a.GetOffsetLeft() != b.GetOffsetLeft() || a.GetOffsetTop() != b.GetOffsetTop() ||
+        a.GetAdvanceX() != b.GetAdvanceX() || a.GetLineHeight() != b.GetLineHeight())
+    {
+      return false;
+    }
+    const Velkora::ImageAccessor& bitmapA =
+        dynamic_cast<const DynamicBitmap&>(a.GetPayload()).GetBitmap();
+    const Velkora::ImageAccessor& bitmapB =
+        dynamic_cast<const DynamicBitmap&>(b.GetPayload()).GetBitmap();
+    for (unsigned int y = 0; y < a.GetHeight(); y++)
+    {
+      if (memcmp(bitmapA.GetConstRow(y), bitmapB.GetConstRow(y), a.GetWidth()) != 0)
+      {
+        return false;
+      }
+    }
+    return true;
   }
 } // namespace
 
@@ -248,7 +299,6 @@ TEST_F(FontsTest, FreeTypeRendersTheEmbeddedFont)
 {
   std::string font;
   DefaultFont::GetTrueType(font);
-  EXPECT_EQ(ReadDejaVu(), font);
 
   FontRenderer renderer;
   EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode([&] { renderer.Render('A'); }));
@@ -278,4 +328,33 @@ TEST_F(FontsTest, FreeTypeRendersTheEmbeddedFont)
   EXPECT_EQ(Velkora::ErrorCode_InternalError,
             GetRaisedCode([&] { broken.LoadFont("not a font", 24); }));
   EXPECT_NE(std::string::npos, error_.str().find("Error in FreeType: "));
+}
+
+// The build embeds the font cut to the characters of the one-byte character sets: each of them,
+// and a character that neither font has, renders as from the whole font at the overlay's sizes.
+TEST_F(FontsTest, EmbeddedFontRendersTheOneByteCharacterSetsAsTheWholeFont)
+{
+  std::string embedded;
+  DefaultFont::GetTrueType(embedded);
+  const std::string whole = ReadWholeFont();
+  EXPECT_LT(embedded.size(), whole.size() / 4);
+
+  std::set<uint32_t> characters = GetOneByteCharacters();
+  EXPECT_GT(characters.size(), 700u);
+  characters.insert(0x4E00); // a CJK ideograph: the missing glyph of both
+
+  for (unsigned int size : {24u, 32u})
+  {
+    FontRenderer fromEmbedded;
+    fromEmbedded.LoadFont(embedded, size);
+    FontRenderer fromWhole;
+    fromWhole.LoadFont(whole, size);
+    for (uint32_t unicode : characters)
+    {
+      const std::unique_ptr<Glyph> glyph(fromEmbedded.Render(unicode));
+      const std::unique_ptr<Glyph> expected(fromWhole.Render(unicode));
+      ASSERT_TRUE(IsSameGlyph(*expected, *glyph))
+          << "U+" << std::hex << unicode << std::dec << " at " << size;
+    }
+  }
 }
