@@ -535,6 +535,32 @@ TEST_F(DicomStructureSetTest, NeighbouringSlicesLeaveNoSliverBetweenTheirSlabs)
   }
 }
 
+TEST_F(DicomStructureSetTest, SlicesThinnerThanTheirSpacingStillStackIntoOneOutline)
+{
+  // 1 mm thick CT slices 5 mm apart: each slab stands for the whole step, not 1 mm with gaps.
+  std::vector<Json::Value> contours;
+  for (int k = 0; k < 3; k++)
+  {
+    contours.push_back(Contour("ct." + std::to_string(k), AxialSquare(0, 0, 10, 5.0 * k)));
+  }
+  auto set = Load(StructureSet({{"Body", "", contours}}));
+  for (int k = 0; k < 3; k++)
+  {
+    set->AddReferencedSlice("ct." + std::to_string(k), "series", Axial(5.0 * k), 1);
+  }
+  for (const PlaneGeometry& plane : {Coronal(0.5), Sagittal(-0.5)})
+  {
+    const std::vector<Points> chains = Cut(*set, 0, plane);
+    ASSERT_EQ(1u, chains.size());
+    std::set<double> heights;
+    for (const auto& p : chains[0])
+    {
+      heights.insert(p.second);
+    }
+    EXPECT_EQ(std::set<double>({2.5, -12.5}), heights);
+  }
+}
+
 TEST_F(DicomStructureSetTest, ACutAcrossAConcaveContourFollowsItsInside)
 {
   // A U open towards +y, its arms at x in [-10, -5] and [5, 10], its base at y in [-10, -5].

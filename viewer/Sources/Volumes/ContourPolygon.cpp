@@ -115,7 +115,8 @@ namespace VelkoraKrale
     }
 
     const Vector& normal = hasSlice_ ? plane_.GetNormal() : estimatedNormal;
-    const double thickness = hasSlice_ ? sliceThickness_ : estimatedThickness;
+    const double thickness =
+        hasSlice_ ? std::max(sliceThickness_, estimatedThickness) : estimatedThickness;
     bool isOpposite = false;
     const bool alongX =
         SpatialToolbox::IsParallelOrOpposite(isOpposite, normal, cuttingPlane.GetAxisX());

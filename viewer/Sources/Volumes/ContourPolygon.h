@@ -77,8 +77,10 @@ namespace VelkoraKrale
     // Appends the rectangles, in the plane coordinates of `cuttingPlane` (anchored at the world
     // origin), that the contour covers on a cutting plane across its slice: along the plane, one
     // per stretch of the plane's line inside the contour, between the points where its edges
-    // cross the plane; across, one slice thick. False, with nothing appended, when the contour
-    // does not cross the plane or the plane is not across its normal.
+    // cross the plane; across, one slice thick. A slice thinner than the contours' estimated
+    // spacing stands for the whole step to its neighbours, since a CT whose slices leave gaps
+    // between them still shows the structure whole. False, with nothing appended, when the
+    // contour does not cross the plane or the plane is not across its normal.
     bool ComputeRectangles(std::vector<BoundingBox2D>& rectangles,
                            const PlaneGeometry& cuttingPlane, const Vector& estimatedNormal,
                            double estimatedThickness) const;
