@@ -141,9 +141,36 @@ namespace KraleDevServer
     return result;
   }
 
+  bool TagJsonWriter::ReadNumberList(std::string& target, DcmElement& element)
+  {
+    target.clear();
+    if (element.ident() != EVR_DS && element.ident() != EVR_IS)
+      return false;
+    OFString raw;
+    if (element.getOFStringArray(raw, OFFalse).bad())
+      return false;
+    // Normalising a decimal or integer string takes the blanks off each end of each value: with
+    // none inside, only the padding at the very end goes.
+    size_t end = raw.length();
+    while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0'))
+      end--;
+    for (size_t i = 0; i < end; i++)
+    {
+      if (raw[i] == ' ' || raw[i] == '\0')
+        return false;
+    }
+    target.assign(raw.c_str(), end);
+    return true;
+  }
+
   bool TagJsonWriter::ReadText(std::string& target, DcmElement& element)
   {
     target.clear();
+    // DCMTK normalises a string of several values by reading each value on its own, from the
+    // start of the string each time: the 5 MB of Contour Data of a clinical structure set took
+    // 4 s. Lists of numbers, by far the longest strings, are read in one pass.
+    if (ReadNumberList(target, element))
+      return true;
     if (element.ident() == EVR_AT)
     {
       // Attribute tags are named as everywhere else in this interface, "gggg,eeee", not as

@@ -56,6 +56,10 @@ namespace KraleDevServer
     // decimal, attribute tags as "gggg,eeee". False when DCMTK cannot read the value.
     static bool ReadText(std::string& target, DcmElement& element);
 
+    // A decimal or integer string (DS, IS) whose values have no blanks but the closing padding,
+    // as DCMTK normalises it, in one pass; false for anything else.
+    static bool ReadNumberList(std::string& target, DcmElement& element);
+
     // Replaces every byte sequence that is not valid UTF-8 by the Latin-1 reading of its bytes, so
     // that any value of any file makes a valid JSON text.
     static std::string RepairUtf8(const std::string& text);

@@ -6,6 +6,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcvrat.h>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,41 @@ TEST_F(TagJsonWriterTest, FullFormOfStringAndNumericValues)
     EXPECT_EQ("String", json[c.key]["Type"].asString());
     EXPECT_EQ(c.value, json[c.key]["Value"].asString());
     EXPECT_EQ(3u, json[c.key].size());
+  }
+}
+
+// Lists of numbers are read in one pass where that gives what DCMTK's normalisation gives, and
+// by DCMTK otherwise.
+TEST(TagJsonWriterNumbers, ReadAsDcmtkNormalisesThem)
+{
+  struct Case
+  {
+    DcmEVR vr;
+    const char* stored;
+    bool onePass;
+  };
+  const Case cases[] = {
+      {EVR_DS, "0.5\\0.75", true},    {EVR_DS, "0.5\\0.75 ", true},    // padded to an even length
+      {EVR_DS, "1\\\\2", true},                                        // an empty value between two
+      {EVR_DS, "-1\\2.5\\3e1", true}, {EVR_DS, " 0.5 \\ 0.75", false}, // blanks around each value
+      {EVR_DS, "1 \\2", false},       {EVR_IS, "7 ", true},
+      {EVR_IS, " 7", false},          {EVR_LO, "a\\b", false}, // not a number list
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.stored);
+    std::unique_ptr<DcmElement> element(DcmItem::newDicomElement(c.vr == EVR_DS ? DCM_PixelSpacing
+                                                                 : c.vr == EVR_IS
+                                                                     ? DCM_InstanceNumber
+                                                                     : DCM_SeriesDescription));
+    ASSERT_TRUE(element->putString(c.stored).good());
+    OFString normalised;
+    ASSERT_TRUE(element->getOFStringArray(normalised, OFTrue).good());
+
+    std::string text;
+    EXPECT_EQ(c.onePass, TagJsonWriter::ReadNumberList(text, *element));
+    ASSERT_TRUE(TagJsonWriter::ReadText(text, *element));
+    EXPECT_EQ(normalised.c_str(), text);
   }
 }
 
