@@ -13,7 +13,7 @@ namespace VelkoraKrale
 
   void VelkoraRestApiCommand::SuccessMessage::ParseJsonBody(Json::Value& target) const
   {
-    if (!Velkora::Toolbox::ReadJson(target, answer_))
+    if (!Velkora::Toolbox::ReadJsonWithoutComments(target, answer_))
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_BadFileFormat,
                                       "The answer of a REST command is not JSON", false);
