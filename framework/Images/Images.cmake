@@ -16,9 +16,10 @@ target_sources(VelkoraFramework PRIVATE
 set_source_files_properties(Images/ImageProcessing.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
 if(EMSCRIPTEN)
   # The per-pixel loops of the viewer's hot path are optimised for speed in the size-optimised
-  # module: a few kilobytes more of code for loops several times faster.
+  # module: a few kilobytes more of code for loops several times faster, vectorised where the
+  # compiler can into WebAssembly SIMD (the exact pixels' byte swapping of PamReader, 4x).
   set_source_files_properties(Images/ImageProcessing.cpp Images/PamReader.cpp PROPERTIES
-    COMPILE_OPTIONS "-fno-trapping-math;-O2")
+    COMPILE_OPTIONS "-fno-trapping-math;-O2;-msimd128")
 endif()
 
 # Encoders that build the inputs of tests, benchmarks and fuzzing seeds from known pixels.
