@@ -50,5 +50,5 @@ fi
 # HTTP figures of the development server next to nginx, and of the CT loader's heaviest routes.
 "$(dirname "${BASH_SOURCE[0]}")/run-http-benchmarks.sh" "$build"
 
-# The viewer page in Chromium: first pixels, full quality, scroll frames and module size.
+# The viewer page in Chromium: first pixels, full quality, all three views, scroll frames and module size.
 "$(dirname "${BASH_SOURCE[0]}")/run-browser-benchmarks.sh" "$build"
