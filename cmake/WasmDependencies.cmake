@@ -22,7 +22,8 @@ endforeach()
 
 # Everything built for the browser links this target. C++ exceptions are how the framework
 # reports failures, so catching them must be compiled in and linked in everywhere (Emscripten
-# disables catching by default).
+# disables catching by default). WebAssembly's own exception handling, not Emscripten's
+# JavaScript emulation, which sends every call that may throw through a JavaScript trampoline.
 add_library(KraleWasmThirdParty INTERFACE)
 target_include_directories(KraleWasmThirdParty SYSTEM INTERFACE
   ${KRALE_WASM_DEPS_DIR}/include
@@ -30,8 +31,8 @@ target_include_directories(KraleWasmThirdParty SYSTEM INTERFACE
   ${KRALE_WASM_DEPS_DIR}/boost-include
 )
 target_link_libraries(KraleWasmThirdParty INTERFACE ${_KRALE_WASM_LIBRARIES})
-target_compile_options(KraleWasmThirdParty INTERFACE -fexceptions "-sDISABLE_EXCEPTION_CATCHING=0")
-target_link_options(KraleWasmThirdParty INTERFACE -fexceptions "-sDISABLE_EXCEPTION_CATCHING=0")
+target_compile_options(KraleWasmThirdParty INTERFACE -fwasm-exceptions)
+target_link_options(KraleWasmThirdParty INTERFACE -fwasm-exceptions)
 
 # The module travels to every browser that opens the viewer: release builds optimise for size,
 # without debug information (which also keeps the names section out of the module).

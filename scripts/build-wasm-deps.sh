@@ -53,9 +53,10 @@ PINS=(
 )
 
 # Release builds of the libraries: optimised, no debug information, no assertions. The C++ one
-# (JsonCpp) throws, so it is compiled with exception catching like the module that links it.
+# (JsonCpp) throws, so it is compiled with WebAssembly's own exception handling, like the module
+# that links it.
 OPT_FLAGS="-O2 -DNDEBUG"
-CXX_EXTRA="-fexceptions -sDISABLE_EXCEPTION_CATCHING=0"
+CXX_EXTRA="-fwasm-exceptions"
 
 log() { echo "build-wasm-deps: $*"; }
 

@@ -110,7 +110,9 @@ namespace Velkora
     }
 
     // Grows `pixels` so that it holds `needed` bytes, at least doubling it, never beyond `total`.
-    bool Reserve(std::string& pixels, size_t needed, size_t total)
+    // Never inlined into Decode: the WebAssembly build's compiler refuses a function that both
+    // calls setjmp and handles an exception (with WebAssembly's own exception handling).
+    __attribute__((noinline)) bool Reserve(std::string& pixels, size_t needed, size_t total)
     {
       if (needed <= pixels.size())
       {

@@ -106,6 +106,22 @@ namespace Velkora
       return true;
     }
 
+    // Whether `target` now holds `size` bytes. Out of line, never inlined into Decode: the
+    // WebAssembly build's compiler refuses a function that both calls setjmp and handles an
+    // exception (with WebAssembly's own exception handling), so the handler lives here.
+    __attribute__((noinline)) bool Resize(std::vector<uint8_t>& target, size_t size)
+    {
+      try
+      {
+        target.resize(size);
+        return true;
+      }
+      catch (const std::bad_alloc&)
+      {
+        return false;
+      }
+    }
+
     enum Outcome
     {
       Outcome_Success,
@@ -164,11 +180,7 @@ namespace Velkora
         return Outcome_LibpngError;
       }
 
-      try
-      {
-        target.resize(static_cast<size_t>(size));
-      }
-      catch (const std::bad_alloc&)
+      if (!Resize(target, static_cast<size_t>(size)))
       {
         return Outcome_NotEnoughMemory;
       }
