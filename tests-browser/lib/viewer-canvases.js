@@ -7,6 +7,12 @@ const { windowed } = require('./ct-volume');
 const CANVASES = ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal'];
 
 // The RGBA pixels of each canvas, as drawn (the contexts preserve their drawing buffers).
+// Resolves once the page has painted two more animation frames: whatever the viewer was asked to
+// draw before is on its canvases.
+function nextFrames(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 async function readCanvases(page) {
   const canvases = await page.evaluate((ids) => ids.map((id) => {
     const source = document.getElementById(id);
@@ -89,4 +95,4 @@ function compareWithVolume(canvas, projection, volume, { greyOnly = false } = {}
   return { checked, mismatches };
 }
 
-module.exports = { CANVASES, compareWithVolume, projections, readCanvases, sliceOfRow, textureCoordinates };
+module.exports = { CANVASES, compareWithVolume, nextFrames, projections, readCanvases, sliceOfRow, textureCoordinates };

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
-const { readCanvases } = require('../lib/viewer-canvases');
+const { nextFrames, readCanvases } = require('../lib/viewer-canvases');
 const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
 const { WEB } = require('../lib/static-server');
 
@@ -90,7 +90,7 @@ describe('with the development server', { skip }, () => {
     const logged = (pattern) => viewerRecord.console.some((m) => pattern.test(m.text));
     await waitUntil(() => logged(/The CT is loaded in full quality/) && logged(/Dose colour range/) &&
       logged(/The structures are ready/), 'the CT, the dose and the structures', 120000);
-    await viewer.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(viewer);
     assert.ok(!logged(/KraleException/), 'no KraleException');
     assert.deepEqual(viewerRecord.errors, []);
     // Grey CT everywhere; somewhere the dose's warm wash (red above green above blue) and the

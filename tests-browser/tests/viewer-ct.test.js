@@ -8,7 +8,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { CANVASES, compareWithVolume, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { CANVASES, compareWithVolume, nextFrames, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -55,7 +55,7 @@ describe('the CT on the viewer page', { skip }, () => {
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);
     // The last slice's repaint happens on the next animation frames.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
   });
 
   after(async () => {

@@ -9,7 +9,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
-const { CANVASES, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { CANVASES, nextFrames, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -100,7 +100,7 @@ describe('the RT dose on the viewer page', { skip }, () => {
     await waitUntil(() => doseRequests.some((r) => r.path === '/content/7fe0,0010/0'), 'the dose', 60000);
     // The dose arrives and is drawn within a few animation frames.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
   });
 
   after(async () => {

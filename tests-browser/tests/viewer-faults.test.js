@@ -8,7 +8,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { nextFrames, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -70,7 +70,7 @@ describe('the viewer page when image downloads fail', { skip }, () => {
     await waitUntil(() => doseDone, 'the dose pixel data', 30000);
     await waitUntil(logged(/The structures are ready/), 'the structures', 30000);
     await new Promise((resolve) => setTimeout(resolve, 500));
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
   });
 
   after(async () => {

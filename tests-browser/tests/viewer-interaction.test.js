@@ -9,14 +9,11 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { readCanvases, compareWithVolume, projections } = require('../lib/viewer-canvases');
+const { compareWithVolume, nextFrames, projections, readCanvases } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
   ? `set ${settings.missing.join(', ')}` : false;
-
-const nextFrames = (page) =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 // The part of a canvas's pixels that changed between two readings.
 function changedShare(a, b) {

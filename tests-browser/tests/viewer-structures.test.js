@@ -9,7 +9,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, getJson, startDevServer } = require('../lib/devserver');
-const { readCanvases } = require('../lib/viewer-canvases');
+const { nextFrames, readCanvases } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -64,7 +64,7 @@ describe('the RT structure set on the viewer page', { skip }, () => {
     const logged = (pattern) => record.console.some((m) => pattern.test(m.text));
     await waitUntil(() => logged(/The CT is loaded in full quality/) && logged(/The structures are ready/),
       'the CT and the structures', 120000);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
   });
 
   after(async () => {

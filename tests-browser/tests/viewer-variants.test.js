@@ -13,7 +13,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { CANVASES, compareWithVolume, projections, readCanvases, sliceOfRow } = require('../lib/viewer-canvases');
+const { CANVASES, compareWithVolume, nextFrames, projections, readCanvases, sliceOfRow } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const folder = process.env.KRALE_VARIANTS || '';
@@ -69,7 +69,7 @@ describe('the viewer page on DICOM as other systems write it', { skip }, () => {
         await waitUntil(() => CANVASES.every((view) => overlay(view, /CT : \d+ slices$/) &&
           overlay(view, /Dose : up to [\d.]+ GY$/) && overlay(view, /Structures : 6 structures$/)),
         'the CT, the dose and the structures in every overlay', 60000);
-        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await nextFrames(page);
 
         assert.deepEqual(record.errors, []);
         const failures = record.console.filter((m) => /KraleException|Error in the state machine/.test(m.text));

@@ -16,6 +16,7 @@
 #include "Toolbox.h"
 
 #include "support/FrameworkTestSupport.h"
+#include "support/StretchRanges.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -364,12 +365,7 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
     }
   }
 
-  struct Case
-  {
-    Velkora::PixelFormat format;
-    int32_t low;
-    int32_t high;
-  };
+  typedef StretchRanges::Range Case;
   std::vector<Case> cases = {
       {Velkora::PixelFormat_SignedGrayscale16, -1000, 3000},
       {Velkora::PixelFormat_SignedGrayscale16, -32768, 32767},
@@ -385,18 +381,7 @@ TEST(GetVelkoraWebViewerJpegCommand, StretchGivesThePerPixelResults)
       {Velkora::PixelFormat_RGB24, 0, 0},
   };
   // And many ranges that a CT may have, where a faster form might round differently.
-  uint32_t seed = 7;
-  for (int i = 0; i < 400; i++)
-  {
-    seed = seed * 1664525u + 1013904223u;
-    const int32_t low = static_cast<int32_t>(seed % 98304) - 32768;
-    seed = seed * 1664525u + 1013904223u;
-    const int32_t high =
-        std::min(low + static_cast<int32_t>(seed % 40000), low < 0 ? 32767 : 65535);
-    cases.push_back(
-        {i % 2 ? Velkora::PixelFormat_Grayscale16 : Velkora::PixelFormat_SignedGrayscale16, low,
-         high});
-  }
+  StretchRanges::AppendCtRanges(cases, 7, 400);
 
   for (const Case& c : cases)
   {

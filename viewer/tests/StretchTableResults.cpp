@@ -3,6 +3,7 @@
 // where the vectorised form is compiled to WebAssembly SIMD: the test
 // tests/node/StretchTableAgreementTest.js runs both and compares.
 #include "Oracle/StretchTable.h"
+#include "support/StretchRanges.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -13,12 +14,7 @@ using namespace VelkoraKrale;
 
 namespace
 {
-  struct Case
-  {
-    Velkora::PixelFormat format;
-    int32_t low;
-    int32_t high;
-  };
+  typedef StretchRanges::Range Case;
 
   // FNV-1a over the target's rows.
   uint64_t Digest(const Velkora::ImageAccessor& image)
@@ -74,18 +70,7 @@ int main()
       {Velkora::PixelFormat_Grayscale8, 10, 20},
       {Velkora::PixelFormat_Float32, -1000, 3000},
   };
-  uint32_t seed = 11;
-  for (int i = 0; i < 400; i++)
-  {
-    seed = seed * 1664525u + 1013904223u;
-    const int32_t low = static_cast<int32_t>(seed % 98304) - 32768;
-    seed = seed * 1664525u + 1013904223u;
-    const int32_t high =
-        std::min(low + static_cast<int32_t>(seed % 40000), low < 0 ? 32767 : 65535);
-    cases.push_back(
-        {i % 2 ? Velkora::PixelFormat_Grayscale16 : Velkora::PixelFormat_SignedGrayscale16, low,
-         high});
-  }
+  StretchRanges::AppendCtRanges(cases, 11, 400);
 
   for (const Case& c : cases)
   {

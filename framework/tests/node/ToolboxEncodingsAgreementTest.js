@@ -8,11 +8,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
-const vm = require('node:vm');
+const { runNativeTable, runWasmTable } = require('./TableRunner');
 
 const [nativePath, wasmPath] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!nativePath || !wasmPath || !fs.existsSync(nativePath) || !fs.existsSync(wasmPath)) {
@@ -22,35 +21,6 @@ if (!nativePath || !wasmPath || !fs.existsSync(nativePath) || !fs.existsSync(was
 }
 
 const UNSUPPORTED_IN_WASM = new Set(['13', '14', '15', '16', '17']);
-
-function runNative() {
-  const output = childProcess.execFileSync(nativePath, { maxBuffer: 1 << 30, encoding: 'utf8' });
-  return output.split('\n').filter((line) => line.length > 0);
-}
-
-function runWasm() {
-  return new Promise((resolve, reject) => {
-    const lines = [];
-    const errors = [];
-    const timer = setTimeout(() => reject(new Error('the module did not finish')), 60000);
-    const Module = {
-      print: (text) => lines.push(String(text)),
-      printErr: (text) => errors.push(String(text)),
-      postRun: [() => {
-        clearTimeout(timer);
-        resolve({ lines, errors });
-      }],
-    };
-    try {
-      const load = vm.compileFunction(fs.readFileSync(wasmPath, 'utf8'),
-        ['Module', 'require', 'module', '__dirname', '__filename'], { filename: wasmPath });
-      load(Module, require, { exports: {} }, path.dirname(wasmPath), wasmPath);
-    } catch (error) {
-      clearTimeout(timer);
-      reject(error);
-    }
-  });
-}
 
 // "convert ENCODING FLAG SOURCE RESULT" lines by their first three fields.
 function asciiResults(lines) {
@@ -65,8 +35,8 @@ function asciiResults(lines) {
 }
 
 test('the WebAssembly build agrees with the native build on the whole table', async () => {
-  const native = runNative();
-  const { lines: wasm, errors } = await runWasm();
+  const native = runNativeTable(nativePath);
+  const { lines: wasm, errors } = await runWasmTable(wasmPath);
 
   assert.deepEqual(errors, [], 'the module wrote to its error stream');
   assert.equal(native[native.length - 1], 'end');

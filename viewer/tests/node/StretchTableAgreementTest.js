@@ -8,11 +8,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
-const vm = require('node:vm');
+const { runNativeTable, runWasmTable } = require('../../../framework/tests/node/TableRunner');
 
 const [nativePath, wasmPath] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!nativePath || !wasmPath || !fs.existsSync(nativePath) || !fs.existsSync(wasmPath)) {
@@ -21,38 +20,9 @@ if (!nativePath || !wasmPath || !fs.existsSync(nativePath) || !fs.existsSync(was
   process.exit(2);
 }
 
-function runNative() {
-  const output = childProcess.execFileSync(nativePath, { encoding: 'utf8' });
-  return output.split('\n').filter((line) => line.length > 0);
-}
-
-function runWasm() {
-  return new Promise((resolve, reject) => {
-    const lines = [];
-    const errors = [];
-    const timer = setTimeout(() => reject(new Error('the module did not finish')), 60000);
-    const Module = {
-      print: (text) => lines.push(String(text)),
-      printErr: (text) => errors.push(String(text)),
-      postRun: [() => {
-        clearTimeout(timer);
-        resolve({ lines, errors });
-      }],
-    };
-    try {
-      const load = vm.compileFunction(fs.readFileSync(wasmPath, 'utf8'),
-        ['Module', 'require', 'module', '__dirname', '__filename'], { filename: wasmPath });
-      load(Module, require, { exports: {} }, path.dirname(wasmPath), wasmPath);
-    } catch (error) {
-      clearTimeout(timer);
-      reject(error);
-    }
-  });
-}
-
 test('the WebAssembly stretch agrees with the native one, vectorised on the same ranges', async () => {
-  const native = runNative();
-  const { lines: wasm, errors } = await runWasm();
+  const native = runNativeTable(nativePath);
+  const { lines: wasm, errors } = await runWasmTable(wasmPath);
 
   assert.deepEqual(errors, [], 'the module wrote to its error stream');
   assert.equal(native[native.length - 1], 'end');
