@@ -29,10 +29,9 @@ namespace VelkoraKrale
     }
 
     // The ID of the one instance that a lookup answer names, or false.
-    bool ReadLookupAnswer(std::string& id, const std::string& answer)
+    bool ReadLookupAnswer(std::string& id, const Json::Value& lookup)
     {
-      Json::Value lookup;
-      if (!Velkora::Toolbox::ReadJson(lookup, answer) || !lookup.isArray() || lookup.size() != 1)
+      if (!lookup.isArray() || lookup.size() != 1)
       {
         return false;
       }
@@ -86,15 +85,15 @@ namespace VelkoraKrale
       // Structure sets often reference CT slices that were never sent to this server (another
       // reconstruction, a cropped series): the other lookups go on.
       Json::Value lookup;
-      if (Velkora::Toolbox::ReadJson(lookup, message.GetAnswer()) && lookup.isArray() &&
-          lookup.empty())
+      const bool parsed = Velkora::Toolbox::ReadJson(lookup, message.GetAnswer());
+      if (parsed && lookup.isArray() && lookup.empty())
       {
         loader_.SkipReferencedSlice(sopInstanceUid_);
         return;
       }
 
       std::string id;
-      if (!ReadLookupAnswer(id, message.GetAnswer()))
+      if (!parsed || !ReadLookupAnswer(id, lookup))
       {
         std::ostringstream headers;
         for (const auto& header : message.GetAnswerHeaders())
