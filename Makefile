@@ -53,10 +53,12 @@ export KRALE_NATIVE_ONLY := $(NATIVE_ONLY)
 
 all: build
 
+# The npm packages serve the browser tests, and the plug-in embeds the page's jQuery and axios from
+# them: only a build without the plug-in goes without.
 deps:
 	@scripts/install-deps.sh
-	@if echo " $(SKIPPED_TESTS) " | grep -q " browser "; then \
-	  echo "install-node-deps: skipped (no browser tests)"; else scripts/install-node-deps.sh; fi
+	@if [ -n "$(NATIVE_ONLY)" ]; then \
+	  echo "install-node-deps: skipped (no plug-in, no browser tests)"; else scripts/install-node-deps.sh; fi
 
 wasm-deps: deps
 	@scripts/build-wasm-deps.sh "$(WASM_DEPS_ROOT)"

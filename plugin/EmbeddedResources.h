@@ -16,7 +16,10 @@ namespace EmbeddedResources
     EXPLORER_EXTENSION = 1,     // explorer.js, handed to the server's web explorer
     HALVORIN_MODULE_LOADER = 2, // HalvorinWasm.js, generated with the module
     VIEWER_PAGE = 3,            // index.html
-    HALVORIN_LAUNCHER = 4       // HalvorinWasmApp.js
+    HALVORIN_LAUNCHER = 4,      // HalvorinWasmApp.js
+    // The page's third-party scripts, for a browser that cannot reach their content networks.
+    JQUERY = 5, // jquery.min.js of the npm package jquery 3.4.1
+    AXIOS = 6   // axios.min.js of the npm package axios 0.19.0
   };
 
   // The plug-in embeds no directory: every directory operation raises

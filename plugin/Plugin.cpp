@@ -108,6 +108,10 @@ namespace
         "/krale-halvorin/HalvorinWasmApp\\.js");
     VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::VIEWER_PAGE>>(
         "/krale-halvorin/index\\.html");
+    VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::JQUERY>>(
+        "/krale-halvorin/libs/jquery-3\\.4\\.1\\.min\\.js");
+    VelkoraPlugins::RegisterRestCallback<ServeEmbeddedFile<EmbeddedResources::AXIOS>>(
+        "/krale-halvorin/libs/axios-0\\.19\\.0\\.min\\.js");
 
     VelkoraPlugins::RegisterOnChangeCallback(OnChangeCallback);
   }

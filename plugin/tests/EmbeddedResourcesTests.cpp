@@ -26,6 +26,8 @@ namespace
       {HALVORIN_MODULE_LOADER, KRALE_WASM_DIR "/HalvorinWasm.js"},
       {VIEWER_PAGE, KRALE_PLUGIN_WEB_DIR "/index.html"},
       {HALVORIN_LAUNCHER, KRALE_PLUGIN_WEB_DIR "/HalvorinWasmApp.js"},
+      {JQUERY, KRALE_JQUERY_FILE},
+      {AXIOS, KRALE_AXIOS_FILE},
   };
 } // namespace
 
@@ -47,7 +49,7 @@ TEST(EmbeddedResources, EachFileIsItsSourceByteForByte)
 
 TEST(EmbeddedResources, UnknownFileIdsAreOutOfRange)
 {
-  for (int id : {5, 6, -1, 1000})
+  for (int id : {7, 8, -1, 1000})
   {
     SCOPED_TRACE(id);
     const FileResourceId bad = static_cast<FileResourceId>(id);

@@ -36,6 +36,12 @@ namespace
        KRALE_PLUGIN_WEB_DIR "/HalvorinWasmApp.js", "application/javascript"},
       {"/krale-halvorin/index.html", "/krale-halvorin/index\\.html",
        KRALE_PLUGIN_WEB_DIR "/index.html", "text/html"},
+      {"/krale-halvorin/libs/jquery-3.4.1.min.js",
+       "/krale-halvorin/libs/jquery-3\\.4\\.1\\.min\\.js", KRALE_JQUERY_FILE,
+       "application/javascript"},
+      {"/krale-halvorin/libs/axios-0.19.0.min.js",
+       "/krale-halvorin/libs/axios-0\\.19\\.0\\.min\\.js", KRALE_AXIOS_FILE,
+       "application/javascript"},
   };
 
   const char* const MISSING_VIEWER =
@@ -82,7 +88,7 @@ namespace
     }
   };
 
-  const std::vector<int32_t> REGISTRATIONS = {7, 1004, 1004, 1004, 1004, 1003};
+  const std::vector<int32_t> REGISTRATIONS = {7, 1004, 1004, 1004, 1004, 1004, 1004, 1003};
 } // namespace
 
 TEST_F(PluginTest, NameAndVersionAreStaticTexts)
@@ -140,7 +146,7 @@ TEST_F(PluginTest, ServerVersionTable)
   }
 }
 
-TEST_F(PluginTest, StartUpGivesTheExplorerScriptThenFourRoutesThenTheChangeCallback)
+TEST_F(PluginTest, StartUpGivesTheExplorerScriptThenSixRoutesThenTheChangeCallback)
 {
   ASSERT_EQ(0, plugin_->initialize(host_->GetContext()));
 
@@ -151,12 +157,13 @@ TEST_F(PluginTest, StartUpGivesTheExplorerScriptThenFourRoutesThenTheChangeCallb
   EXPECT_EQ(VelkoraPluginProperty_ExplorerScript, calls[0].property);
   EXPECT_EQ(ReadSourceFile(WEB_DIR + "/explorer.js"), calls[0].text);
 
-  for (size_t i = 0; i < 4; i++)
+  const size_t routes = sizeof(ROUTES) / sizeof(ROUTES[0]);
+  for (size_t i = 0; i < routes; i++)
   {
     EXPECT_EQ(ROUTES[i].pattern, calls[1 + i].text);
     EXPECT_NE(nullptr, calls[1 + i].restCallback);
   }
-  EXPECT_NE(nullptr, calls[5].changeCallback);
+  EXPECT_NE(nullptr, calls[1 + routes].changeCallback);
 }
 
 TEST_F(PluginTest, EachRouteServesItsFileByteForByteWithItsType)
@@ -185,8 +192,10 @@ TEST_F(PluginTest, EachRouteServesItsFileByteForByteWithItsType)
 TEST_F(PluginTest, OnlyTheFilesOwnNamesMatchTheRoutes)
 {
   Start();
-  for (const char* uri : {"/krale-halvorin/indexXhtml", "/krale-halvorin/HalvorinWasm_wasm",
-                          "/krale-halvorin/HalvorinWasmAppXjs", "/krale-halvorin/index.html/x"})
+  for (const char* uri :
+       {"/krale-halvorin/indexXhtml", "/krale-halvorin/HalvorinWasm_wasm",
+        "/krale-halvorin/HalvorinWasmAppXjs", "/krale-halvorin/index.html/x",
+        "/krale-halvorin/libs/jquery-3X4X1XminXjs", "/krale-halvorin/libs/axios.min.js"})
   {
     EXPECT_EQ(nullptr, host_->FindRestCallback(uri)) << uri;
   }
@@ -364,7 +373,7 @@ TEST_F(PluginTest, ARefusedRegistrationFailsTheStartUp)
   const Case cases[] = {
       {7, {7}},
       {1004, {7, 1004}},
-      {1003, {7, 1004, 1004, 1004, 1004, 1003}},
+      {1003, {7, 1004, 1004, 1004, 1004, 1004, 1004, 1003}},
   };
 
   for (const Case& c : cases)

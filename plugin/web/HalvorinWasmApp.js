@@ -74,15 +74,16 @@ function ReportLoaderFailure() {
   alert('Cannot load the WebAssembly framework');
 }
 
-// The third-party scripts that index.html loads from public content networks: the global each one
-// defines, and how its address is told from the others.
+// The third-party scripts that index.html loads from public content networks, and else from the plug-in's
+// own copies: the global each one defines, and how its addresses are told from the others.
 var CDN_SCRIPTS = [
   { name: 'jQuery', global: 'jQuery', address: /\/jquery-[0-9.]+(\.min)?\.js$/ },
-  { name: 'axios', global: 'axios', address: /\/axios@[0-9.]+\// }
+  { name: 'axios', global: 'axios', address: /\/axios(@[0-9.]+\/|-[0-9.]+(\.min)?\.js$)/ }
 ];
 
-// The content-network scripts that did not run (unreachable, as on a hospital network without
-// internet, or refused by their integrity check), each as "name (address)".
+// The scripts that did not run from their content network nor from the plug-in's copy (a network without
+// internet and a server without the copies, or files refused by their integrity check), each as
+// "name (addresses)".
 function FindFailedCdnScripts() {
   var failed = [];
   var scripts = document.getElementsByTagName('script');
@@ -90,13 +91,13 @@ function FindFailedCdnScripts() {
     if (typeof window[CDN_SCRIPTS[i].global] !== 'undefined') {
       continue;
     }
-    var address = '';
+    var addresses = [];
     for (var j = 0; j < scripts.length; j++) {
       if (CDN_SCRIPTS[i].address.test(scripts[j].src)) {
-        address = scripts[j].src;
+        addresses.push(scripts[j].src);
       }
     }
-    failed.push(CDN_SCRIPTS[i].name + ' (' + (address || 'no script element') + ')');
+    failed.push(CDN_SCRIPTS[i].name + ' (' + (addresses.join(' or ') || 'no script element') + ')');
   }
   return failed;
 }
@@ -123,14 +124,16 @@ function LaunchViewer() {
   console.warn('Loading WebAssembly');
   var loaderUrl = 'HalvorinWasm.js';
 
-  // jQuery only speeds up the start; without axios the viewer cannot fetch its module
+  // jQuery only speeds up the start; without axios the viewer cannot fetch its module. Each was tried from
+  // its content network, then from the plug-in.
   var failedScripts = FindFailedCdnScripts();
   for (var i = 0; i < failedScripts.length; i++) {
-    console.error('Cannot load the script ' + failedScripts[i] + ' from its content network');
+    console.error('Cannot load the script ' + failedScripts[i]);
   }
   if (typeof axios === 'undefined') {
     alert('The viewer cannot start: this computer cannot load ' + failedScripts.join(' and ') +
-          ' from the internet (a network without internet access, or a proxy that alters them)');
+          ' from the internet nor from the server (a network without internet access and a server without' +
+          ' the viewer\'s copies, or a proxy that alters them)');
     return;
   }
 

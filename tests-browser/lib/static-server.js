@@ -18,6 +18,9 @@ const FILES = {
   '/krale-halvorin/index.html': { file: path.join(WEB, 'index.html'), type: 'text/html' },
   '/krale-halvorin/HalvorinWasmApp.js': { file: path.join(WEB, 'HalvorinWasmApp.js'), type: JS },
   '/krale-halvorin/HalvorinWasm.js': { file: path.join(FIXTURES, 'FakeHalvorinWasm.js'), type: JS },
+  // The plug-in's own copies of the page's third-party scripts (the same npm files it embeds).
+  '/krale-halvorin/libs/jquery-3.4.1.min.js': { file: path.join(NODE_MODULES, 'jquery', 'dist', 'jquery.min.js'), type: JS },
+  '/krale-halvorin/libs/axios-0.19.0.min.js': { file: path.join(NODE_MODULES, 'axios', 'dist', 'axios.min.js'), type: JS },
   '/app/explorer.html': { file: path.join(FIXTURES, 'explorer.html'), type: 'text/html' },
   '/app/explorer-extension.js': { file: path.join(WEB, 'explorer.js'), type: JS },
   '/app/libs/jquery.min.js': { file: path.join(NODE_MODULES, 'jquery-for-mobile', 'dist', 'jquery.min.js'), type: JS },

@@ -6,10 +6,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
+const { CDN_FILES, launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { nextFrames, readCanvases } = require('../lib/viewer-canvases');
 const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
 const { WEB } = require('../lib/static-server');
+
+const JQUERY_URL = 'https://code.jquery.com/jquery-3.4.1.min.js';
+const AXIOS_URL = 'https://cdn.jsdelivr.net/npm/axios@0.19.0/dist/axios.min.js';
 
 const settings = devServerSettings();
 // Under CTest a missing server is a failure; run by hand without one, the file is skipped.
@@ -41,13 +44,16 @@ describe('with the development server', { skip }, () => {
     if (server) await server.stop();
   });
 
-  it('serves the four files with their types, the web files byte for byte, GET only', async () => {
+  it('serves the six files with their types, the web files byte for byte, GET only', async () => {
     const routes = [
       // The development server names the charset of text types.
       ['index.html', 'text/html; charset=utf-8', fs.readFileSync(path.join(WEB, 'index.html'))],
       ['HalvorinWasmApp.js', 'application/javascript; charset=utf-8', fs.readFileSync(path.join(WEB, 'HalvorinWasmApp.js'))],
       ['HalvorinWasm.js', 'application/javascript; charset=utf-8', null],
       ['HalvorinWasm.wasm', 'application/wasm', null],
+      // The page's third-party scripts, for a network without internet: the published npm files.
+      ['libs/jquery-3.4.1.min.js', 'application/javascript; charset=utf-8', fs.readFileSync(CDN_FILES[JQUERY_URL])],
+      ['libs/axios-0.19.0.min.js', 'application/javascript; charset=utf-8', fs.readFileSync(CDN_FILES[AXIOS_URL])],
     ];
     for (const [file, type, bytes] of routes) {
       const answer = await request(`${server.url}/krale-halvorin/${file}`);
@@ -140,6 +146,37 @@ describe('with the development server', { skip }, () => {
     assert.deepEqual(record.errors, []);
     assert.deepEqual(browser.blocked, []);
     await page.close();
+  });
+
+  it('without internet, the explorer and the viewer start from the server alone and draw the CT', async () => {
+    const offline = await launchBrowser({ cdnOffline: true });
+    try {
+      const page = await offline.context.newPage();
+      const record = watchPage(page);
+      await openSeriesPage(page, server.url, 'CT');
+      const popupOpened = page.waitForEvent('popup');
+      await page.getByText('Krale MPR RT Sample Viewer').click();
+      const viewer = await popupOpened;
+      const viewerRecord = watchPage(viewer);
+      const logged = (pattern) => viewerRecord.console.some((m) => pattern.test(m.text));
+      await waitUntil(() => logged(/The CT is loaded in full quality/), 'the CT', 120000);
+      await nextFrames(viewer);
+      const [axial] = await readCanvases(viewer);
+      let grey = 0;
+      for (let o = 0; o < axial.rgba.length; o += 4) {
+        const [r, g, b] = [axial.rgba[o], axial.rgba[o + 1], axial.rgba[o + 2]];
+        if (r > 40 && r === g && g === b) grey++;
+      }
+      assert.ok(grey / (axial.rgba.length / 4) > 0.05, `the axial CT (${grey} grey pixels)`);
+      assert.deepEqual(viewerRecord.alerts, []);
+      assert.deepEqual(record.errors, []);
+      // Nothing but the two content networks' scripts asked for the internet.
+      assert.deepEqual([...new Set(offline.blocked)].sort(), []);
+      await viewer.close();
+      await page.close();
+    } finally {
+      await offline.close();
+    }
   });
 
   it('a missing rtstruct makes the module report a failure to the page', async () => {

@@ -11,6 +11,8 @@ const { startStaticServer, WEB } = require('../lib/static-server');
 
 const JQUERY_URL = 'https://code.jquery.com/jquery-3.4.1.min.js';
 const AXIOS_URL = 'https://cdn.jsdelivr.net/npm/axios@0.19.0/dist/axios.min.js';
+const LOCAL_JQUERY = '/krale-halvorin/libs/jquery-3.4.1.min.js';
+const LOCAL_AXIOS = '/krale-halvorin/libs/axios-0.19.0.min.js';
 
 let server;
 
@@ -172,49 +174,71 @@ describe('third-party scripts', () => {
     });
   });
 
-  it('an altered axios is refused, and the page says it cannot load the viewer', async () => {
+  it('an altered axios is refused; the page runs the plug-in\'s copy instead and starts the module', async () => {
     const altered = Buffer.concat([fs.readFileSync(CDN_FILES[AXIOS_URL]), Buffer.from('\n;window.altered=true;\n')]);
     await withBrowser({ cdnOverrides: { [AXIOS_URL]: altered } }, async (browser) => {
+      const before = server.requests.length;
       const { page, record } = await openPage(browser);
-      await waitUntil(() => record.alerts.length > 0, 'an alert');
-      assert.equal(record.alerts.length, 1);
-      assert.ok(record.alerts[0].includes(`cannot load axios (${AXIOS_URL}) from the internet`), record.alerts[0]);
-      assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(`axios (${AXIOS_URL})`)),
-        JSON.stringify(record.console));
-      assert.deepEqual(await page.evaluate(() => [typeof window.axios, window.altered]), ['undefined', undefined]);
+      await page.waitForFunction(() => (window.fakeModuleCalls || []).some((c) => c.call === 'Initialize'));
+      assert.deepEqual(await page.evaluate(() => [typeof window.axios, window.altered]), ['function', undefined]);
       assert.ok(record.console.some((m) => m.type === 'error' && /integrity/i.test(m.text)),
         JSON.stringify(record.console));
+      const fetched = server.requests.slice(before).filter((r) => r.includes('/libs/'));
+      assert.deepEqual(fetched, [`GET ${LOCAL_AXIOS}`]);
+      assert.deepEqual(record.alerts, []);
       await page.close();
     });
   });
 
-  it('an altered jQuery is refused; the launcher still starts the module', async () => {
+  it('an altered jQuery is refused; the page runs the plug-in\'s copy instead', async () => {
     const altered = Buffer.concat([fs.readFileSync(CDN_FILES[JQUERY_URL]), Buffer.from('\n;window.altered=true;\n')]);
     await withBrowser({ cdnOverrides: { [JQUERY_URL]: altered } }, async (browser) => {
       const { page, record } = await openPage(browser);
       await page.waitForFunction(() => (window.fakeModuleCalls || []).some((c) => c.call === 'Initialize'));
-      assert.deepEqual(await page.evaluate(() => [typeof window.jQuery, window.altered]), ['undefined', undefined]);
+      assert.deepEqual(await page.evaluate(() => [window.jQuery && window.jQuery.fn.jquery, window.altered]),
+        ['3.4.1', undefined]);
       assert.ok(record.console.some((m) => m.type === 'error' && /integrity/i.test(m.text)),
-        JSON.stringify(record.console));
-      assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(`jQuery (${JQUERY_URL})`)),
         JSON.stringify(record.console));
       assert.deepEqual(record.alerts, []);
       await page.close();
     });
   });
 
-  it('without internet, the alert names both scripts and their addresses', async () => {
+  it('without internet, the page runs the plug-in\'s copies and starts the module', async () => {
     await withBrowser({ cdnOffline: true }, async (browser) => {
+      const before = server.requests.length;
       const { page, record } = await openPage(browser);
-      await waitUntil(() => record.alerts.length > 0, 'an alert');
-      assert.deepEqual(record.alerts, [
-        `The viewer cannot start: this computer cannot load jQuery (${JQUERY_URL}) and axios (${AXIOS_URL}) ` +
-          'from the internet (a network without internet access, or a proxy that alters them)']);
-      for (const named of [`jQuery (${JQUERY_URL})`, `axios (${AXIOS_URL})`]) {
-        assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(named)), JSON.stringify(record.console));
-      }
-      assert.equal(await page.evaluate(() => window.fakeModuleCalls), undefined);
+      await page.waitForFunction(() => (window.fakeModuleCalls || []).some((c) => c.call === 'Initialize'));
+      const loaded = await page.evaluate(() => ({
+        jquery: window.jQuery && window.jQuery.fn.jquery,
+        axios: typeof window.axios === 'function' && typeof window.axios.get === 'function',
+      }));
+      assert.deepEqual(loaded, { jquery: '3.4.1', axios: true });
+      const fetched = server.requests.slice(before).filter((r) => r.includes('/libs/'));
+      assert.deepEqual(fetched, [`GET ${LOCAL_JQUERY}`, `GET ${LOCAL_AXIOS}`]);
+      assert.deepEqual(record.alerts, []);
       await page.close();
     });
+  });
+
+  it('without internet nor the plug-in\'s copies, the alert names both scripts and all their addresses', async () => {
+    const bare = await startStaticServer({ missing: [LOCAL_JQUERY, LOCAL_AXIOS] });
+    try {
+      await withBrowser({ cdnOffline: true }, async (browser) => {
+        const page = await browser.context.newPage();
+        const record = watchPage(page);
+        await page.goto(`${bare.url}/krale-halvorin/index.html?ctseries=A`);
+        await waitUntil(() => record.alerts.length > 0, 'an alert');
+        const local = (file) => `${bare.url}${file}`;
+        assert.deepEqual(record.alerts, [
+          `The viewer cannot start: this computer cannot load jQuery (${JQUERY_URL} or ${local(LOCAL_JQUERY)}) and ` +
+            `axios (${AXIOS_URL} or ${local(LOCAL_AXIOS)}) from the internet nor from the server (a network without ` +
+            'internet access and a server without the viewer\'s copies, or a proxy that alters them)']);
+        assert.equal(await page.evaluate(() => window.fakeModuleCalls), undefined);
+        await page.close();
+      });
+    } finally {
+      await bare.close();
+    }
   });
 });
