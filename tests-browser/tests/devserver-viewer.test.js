@@ -162,12 +162,13 @@ describe('with the development server', { skip }, () => {
       await waitUntil(() => logged(/The CT is loaded in full quality/), 'the CT', 120000);
       await nextFrames(viewer);
       const [axial] = await readCanvases(viewer);
+      // (Near grey, as above: the dose tints the CT.)
       let grey = 0;
       for (let o = 0; o < axial.rgba.length; o += 4) {
         const [r, g, b] = [axial.rgba[o], axial.rgba[o + 1], axial.rgba[o + 2]];
-        if (r > 40 && r === g && g === b) grey++;
+        if (r > 40 && Math.abs(r - g) <= 12 && Math.abs(g - b) <= 12) grey++;
       }
-      assert.ok(grey / (axial.rgba.length / 4) > 0.05, `the axial CT (${grey} grey pixels)`);
+      assert.ok(grey / (axial.rgba.length / 4) > 0.02, `the axial CT (${grey} grey pixels)`);
       assert.deepEqual(viewerRecord.alerts, []);
       assert.deepEqual(record.errors, []);
       // Nothing but the two content networks' scripts asked for the internet.
