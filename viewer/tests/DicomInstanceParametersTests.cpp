@@ -111,6 +111,9 @@ TEST(DicomInstanceParameters, RescaleAppliesToImagesAndDoseGridScalingToDoses)
   {
     const DicomInstanceParameters parameters(MakeTags(c.sopClass, c.tags));
     EXPECT_FLOAT_EQ(c.expected, ScaledValue(parameters)) << c.sopClass;
+    // One stored value reads exactly as the voxels of a texture do (a dose's maximum in the
+    // overlay, its colour range).
+    EXPECT_EQ(ScaledValue(parameters), parameters.ApplyRescaleAndDoseScaling(1024.f)) << c.sopClass;
   }
 }
 

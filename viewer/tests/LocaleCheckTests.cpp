@@ -1,5 +1,5 @@
 // The module's start-up check of decimal number reading, under the C and a comma locale.
-#include "LocaleCheck.h"
+#include "ApplicationModel/LocaleCheck.h"
 
 #include "support/CommaLocale.h"
 

@@ -8,6 +8,8 @@
 #include "Scene2D/PolylineSceneLayer.h"
 #include "Scene2D/ScenePoint.h"
 #include "Scene2D/TextSceneLayer.h"
+#include "Volumes/DicomVolumeImage.h"
+#include "Volumes/LookupTableStyleConfigurator.h"
 
 #include "support/ViewerTestSupport.h"
 
@@ -227,6 +229,39 @@ TEST_F(LookupTableTextureSceneLayerTest, DefaultsAndFitRange)
   EXPECT_EQ(-4.0f, layer.GetMinValue());
   EXPECT_EQ(8.0f, layer.GetMaxValue()); // -4 + 2 + 10
   EXPECT_EQ(before + 1, layer.GetRevision());
+}
+
+TEST_F(LookupTableTextureSceneLayerTest, StyleRangeFromItsOwnFromTheVolumeOrFromTheSlice)
+{
+  // The ramp runs from -4 to 8.
+  auto volume = std::make_shared<DicomVolumeImage>();
+  LookupTableTextureSceneLayer layer(*MakeRamp(3, 2, -4));
+  LookupTableStyleConfigurator configurator;
+  configurator.ApplyStyle(layer);
+  EXPECT_EQ(-4.0f, layer.GetMinValue()) << "no range anywhere: the slice's own";
+  EXPECT_EQ(8.0f, layer.GetMaxValue());
+
+  const uint64_t revision = configurator.GetRevision();
+  configurator.SetRangeSource(volume);
+  EXPECT_GT(configurator.GetRevision(), revision);
+  configurator.ApplyStyle(layer);
+  EXPECT_EQ(8.0f, layer.GetMaxValue()) << "the volume has no range yet";
+
+  volume->SetDisplayRange(0, 70);
+  configurator.ApplyStyle(layer);
+  EXPECT_EQ(0.0f, layer.GetMinValue()) << "the whole volume's range";
+  EXPECT_EQ(70.0f, layer.GetMaxValue());
+
+  configurator.SetRange(1, 2);
+  configurator.ApplyStyle(layer);
+  EXPECT_EQ(1.0f, layer.GetMinValue()) << "a range of its own comes first";
+  EXPECT_EQ(2.0f, layer.GetMaxValue());
+
+  LookupTableStyleConfigurator inverted;
+  volume->SetDisplayRange(3, 2);
+  inverted.SetRangeSource(volume);
+  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([&] { inverted.ApplyStyle(layer); }));
 }
 
 TEST_F(ColorTextureSceneLayerTest, OnlyDisplayableFormats)

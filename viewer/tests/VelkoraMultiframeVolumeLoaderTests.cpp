@@ -162,6 +162,9 @@ TEST_F(VelkoraMultiframeVolumeLoaderTest, DecreasingOffsetsLoadReversed)
     }
   }
   const uint64_t revision = volume_->GetRevision();
+  EXPECT_FALSE(volume_->HasDisplayRange());
+  EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
+            Velkora::TestSupport::GetRaisedCode([&] { volume_->GetDisplayRangeMax(); }));
   Answer("/instances/dose/content/7fe0,0010/0", ToPixelData(values));
   EXPECT_TRUE(loader_->IsPixelDataLoaded());
   EXPECT_EQ(1, recorder_->contentUpdated);
@@ -351,6 +354,11 @@ TEST_F(VelkoraMultiframeVolumeLoaderTest, RangesLeaveOutTheRejectedShareAtEachEn
   // holds 2. From the top: 4e9 (999 times), then 1000000, 999999... once each.
   EXPECT_EQ(2, loader_->GetComputedDistributionMin());
   EXPECT_EQ(999999, loader_->GetComputedDistributionMax());
+  // The colour range of the whole dose, in Gy: from its lowest voxel to its highest once the
+  // hottest outliers are left out, scaled as its textures are.
+  ASSERT_TRUE(volume_->HasDisplayRange());
+  EXPECT_EQ(0.f, volume_->GetDisplayRangeMin());
+  EXPECT_EQ(999999.f * 1e-05f, volume_->GetDisplayRangeMax());
 }
 
 TEST(VelkoraMultiframeVolumeLoader, NeedsAVolume)
@@ -381,4 +389,6 @@ TEST_F(VelkoraMultiframeVolumeLoaderTest, AnEmptyDoseLoadsWithoutRange)
   EXPECT_TRUE(loader_->IsPixelDataLoaded());
   EXPECT_EQ(0, loader_->GetDistributionRawMax());
   EXPECT_EQ(1, recorder_->contentUpdated);
+  ASSERT_TRUE(volume_->HasDisplayRange()) << "as for any dose once loaded";
+  EXPECT_EQ(0.f, volume_->GetDisplayRangeMax());
 }

@@ -1,9 +1,9 @@
 // The functions that the viewer module exports to its page: main (run by the module loader),
 // then SetArgument once per URL argument, then Initialize once.
+#include "ApplicationModel/LocaleCheck.h"
+#include "ApplicationModel/LogLevelArgument.h"
 #include "ExportGuard.h"
 #include "HalvorinApp.h"
-#include "LocaleCheck.h"
-#include "LogLevelArgument.h"
 #include "WebAssemblyWindowEvents.h"
 
 #include "Enumerations.h"

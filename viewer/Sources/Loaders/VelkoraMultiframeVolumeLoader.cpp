@@ -463,6 +463,18 @@ namespace VelkoraKrale
     computedDistributionMax_ = static_cast<float>(robustMax);
   }
 
+  void VelkoraMultiframeVolumeLoader::SetDisplayRange()
+  {
+    // One range for the whole dose, from its lowest value to its highest once the hottest few
+    // voxels are left out: a colour then means the same dose in every slice and every view.
+    const DicomInstanceParameters& parameters = volume_->GetDicomParameters();
+    const float minValue = parameters.ApplyRescaleAndDoseScaling(distributionRawMin_);
+    const float maxValue = parameters.ApplyRescaleAndDoseScaling(computedDistributionMax_);
+    LOG(INFO) << "Dose colour range: " << minValue << " to " << maxValue << " "
+              << parameters.GetDoseUnits();
+    volume_->SetDisplayRange(minValue, maxValue);
+  }
+
   void VelkoraMultiframeVolumeLoader::SetUncompressedPixelData(const std::string& pixelData)
   {
     switch (volume_->GetPixelData().GetFormat())
@@ -486,6 +498,7 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented);
     }
 
+    SetDisplayRange();
     volume_->IncrementRevision();
     pixelDataLoaded_ = true;
     Broadcast(DicomVolumeImage::ContentUpdatedMessage(*volume_));

@@ -54,6 +54,9 @@ namespace VelkoraKrale
     template <typename T>
     void ComputeDistribution();
 
+    // The volume's display range, from the distribution just computed.
+    void SetDisplayRange();
+
     void SetUncompressedPixelData(const std::string& pixelData);
 
   public:
@@ -82,7 +85,8 @@ namespace VelkoraKrale
 
     float GetDistributionRawMax() const { return distributionRawMax_; }
 
-    // The same without the outliersHalfRejectionRate share of voxels at each end.
+    // The same without the outliersHalfRejectionRate share of voxels at each end. The volume's
+    // display range runs from the raw minimum to this maximum, in the dose's units.
     float GetComputedDistributionMin() const { return computedDistributionMin_; }
 
     float GetComputedDistributionMax() const { return computedDistributionMax_; }

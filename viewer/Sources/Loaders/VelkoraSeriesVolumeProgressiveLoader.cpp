@@ -169,7 +169,8 @@ namespace VelkoraKrale
       bool progressiveQuality)
       : context_(context), active_(false), progressiveQuality_(progressiveQuality),
         startAtMiddle_(false), simultaneousDownloads_(4), volume_(volume),
-        volumeImageReadyInHighQuality_(false), seriesPriority_(0), slicesPriority_(0)
+        volumeImageReadyInHighQuality_(false), seriesPriority_(0), slicesPriority_(0),
+        failedSlices_(0)
   {
     if (volume_ == nullptr)
     {

@@ -270,6 +270,27 @@ namespace VelkoraKrale
     }
   }
 
+  bool DicomInstanceParameters::GetScaleAndOffset(float& scale, float& offset) const
+  {
+    double s = data_.doseGridScaling;
+    double o = 0;
+    if (data_.hasRescale)
+    {
+      s *= data_.rescaleSlope;
+      o = data_.rescaleIntercept;
+    }
+    scale = static_cast<float>(s);
+    offset = static_cast<float>(o);
+    if (std::fabs(scale - 1.0f) <= SCALING_TOLERANCE && std::fabs(offset) <= SCALING_TOLERANCE)
+    {
+      // The values stay as they are stored, bit for bit.
+      scale = 1;
+      offset = 0;
+      return false;
+    }
+    return true;
+  }
+
   void DicomInstanceParameters::ApplyRescaleAndDoseScaling(Velkora::ImageAccessor& image) const
   {
     if (image.GetFormat() != Velkora::PixelFormat_Float32)
@@ -277,20 +298,18 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_IncompatibleImageFormat);
     }
 
-    double scale = data_.doseGridScaling;
-    double offset = 0;
-    if (data_.hasRescale)
+    float scale, offset;
+    if (GetScaleAndOffset(scale, offset))
     {
-      scale *= data_.rescaleSlope;
-      offset = data_.rescaleIntercept;
+      Velkora::ScaleShiftImage(image, offset, scale, false);
     }
+  }
 
-    const float fscale = static_cast<float>(scale);
-    const float foffset = static_cast<float>(offset);
-    if (std::fabs(fscale - 1.0f) > SCALING_TOLERANCE || std::fabs(foffset) > SCALING_TOLERANCE)
-    {
-      Velkora::ScaleShiftImage(image, foffset, fscale, false);
-    }
+  float DicomInstanceParameters::ApplyRescaleAndDoseScaling(float storedValue) const
+  {
+    float scale, offset;
+    GetScaleAndOffset(scale, offset);
+    return storedValue * scale + offset;
   }
 
   namespace
@@ -318,20 +337,8 @@ namespace VelkoraKrale
   {
     auto converted = std::make_unique<Velkora::Image>(Velkora::PixelFormat_Float32,
                                                       frame.GetWidth(), frame.GetHeight());
-    double scale = data_.doseGridScaling;
-    double offset = 0;
-    if (data_.hasRescale)
-    {
-      scale *= data_.rescaleSlope;
-      offset = data_.rescaleIntercept;
-    }
-    float fscale = static_cast<float>(scale);
-    float foffset = static_cast<float>(offset);
-    if (std::fabs(fscale - 1.0f) <= SCALING_TOLERANCE && std::fabs(foffset) <= SCALING_TOLERANCE)
-    {
-      fscale = 1; // as ApplyRescaleAndDoseScaling, which then leaves the values alone
-      foffset = 0;
-    }
+    float fscale, foffset;
+    GetScaleAndOffset(fscale, foffset);
 
     // The formats of CT slices and doses, on the path of every slice a view cuts.
     switch (frame.GetFormat())

@@ -79,6 +79,11 @@ namespace VelkoraKrale
 
     void ReadWindowingPresets(const Velkora::DicomMap& tags);
 
+    // The single-precision factor and offset that turn stored values into physical ones (the
+    // rescale of a CT, the dose grid scaling of a dose); false, with 1 and 0, when they are
+    // within a float's precision of those.
+    bool GetScaleAndOffset(float& scale, float& offset) const;
+
   public:
     // ErrorCode_BadFileFormat without StudyInstanceUID, SeriesInstanceUID or SOPInstanceUID;
     // other missing tags get the defaults above (with a log entry where they matter).
@@ -162,6 +167,10 @@ namespace VelkoraKrale
     // In place on a Float32 image (ErrorCode_IncompatibleImageFormat otherwise): v becomes
     // v x slope x dose scaling + intercept.
     void ApplyRescaleAndDoseScaling(Velkora::ImageAccessor& image) const;
+
+    // The same rule for one stored value, in the same single-precision arithmetic: a value of
+    // the voxels (a dose's maximum, a colour range) reads as the textures cut from them.
+    float ApplyRescaleAndDoseScaling(float storedValue) const;
 
     // A new Float32 image of the frame's values in physical units (HU, Gy...).
     std::unique_ptr<Velkora::Image> ConvertToFloat(const Velkora::ImageAccessor& frame) const;

@@ -5,7 +5,10 @@
 
 namespace VelkoraKrale
 {
-  DicomVolumeImage::DicomVolumeImage() : revision_(0) {}
+  DicomVolumeImage::DicomVolumeImage()
+      : revision_(0), hasDisplayRange_(false), displayRangeMin_(0), displayRangeMax_(0)
+  {
+  }
 
   DicomVolumeImage::~DicomVolumeImage() = default;
 
@@ -22,6 +25,7 @@ namespace VelkoraKrale
                                                geometry.GetDepth(), computeRange);
     geometry_ = std::make_unique<VolumeImageGeometry>(geometry);
     image_ = std::move(image);
+    hasDisplayRange_ = false;
     revision_++;
   }
 
@@ -29,6 +33,25 @@ namespace VelkoraKrale
   {
     parameters_ = std::make_unique<DicomInstanceParameters>(parameters);
     revision_++;
+  }
+
+  void DicomVolumeImage::SetDisplayRange(float minValue, float maxValue)
+  {
+    hasDisplayRange_ = true;
+    displayRangeMin_ = minValue;
+    displayRangeMax_ = maxValue;
+  }
+
+  float DicomVolumeImage::GetDisplayRangeMin() const
+  {
+    VELKORA_THROW_IF("DicomVolumeImage", !hasDisplayRange_, Velkora::ErrorCode_BadSequenceOfCalls);
+    return displayRangeMin_;
+  }
+
+  float DicomVolumeImage::GetDisplayRangeMax() const
+  {
+    VELKORA_THROW_IF("DicomVolumeImage", !hasDisplayRange_, Velkora::ErrorCode_BadSequenceOfCalls);
+    return displayRangeMax_;
   }
 
   const VolumeImageGeometry& DicomVolumeImage::GetGeometry() const

@@ -20,6 +20,9 @@ namespace VelkoraKrale
     std::unique_ptr<VolumeImageGeometry> geometry_;
     std::unique_ptr<VoxelBuffer> image_;
     std::unique_ptr<DicomInstanceParameters> parameters_;
+    bool hasDisplayRange_;
+    float displayRangeMin_;
+    float displayRangeMax_;
 
     void CheckHasGeometry() const;
 
@@ -59,5 +62,17 @@ namespace VelkoraKrale
     bool HasDicomParameters() const { return parameters_ != nullptr; }
 
     const DicomInstanceParameters& GetDicomParameters() const;
+
+    // The physical values (HU, dose units) that a colour map spans over the whole volume, the
+    // same in every slice and view; set by the loader that knows the voxels' distribution,
+    // before the revision that brings those voxels. Initialize forgets it.
+    void SetDisplayRange(float minValue, float maxValue);
+
+    bool HasDisplayRange() const { return hasDisplayRange_; }
+
+    // ErrorCode_BadSequenceOfCalls without a range.
+    float GetDisplayRangeMin() const;
+
+    float GetDisplayRangeMax() const;
   };
 } // namespace VelkoraKrale

@@ -3,6 +3,7 @@
 #include "Scene2D/LookupTableTextureSceneLayer.h"
 #include "VelkoraException.h"
 #include "Volumes/DicomInstanceParameters.h"
+#include "Volumes/DicomVolumeImage.h"
 
 namespace VelkoraKrale
 {
@@ -24,6 +25,13 @@ namespace VelkoraKrale
     hasRange_ = true;
     minValue_ = minValue;
     maxValue_ = maxValue;
+    revision_++;
+  }
+
+  void LookupTableStyleConfigurator::SetRangeSource(
+      const std::shared_ptr<const DicomVolumeImage>& volume)
+  {
+    rangeSource_ = volume;
     revision_++;
   }
 
@@ -79,13 +87,17 @@ namespace VelkoraKrale
       }
     }
 
-    if (hasRange_)
+    const bool fromSource =
+        !hasRange_ && rangeSource_ != nullptr && rangeSource_->HasDisplayRange();
+    if (hasRange_ || fromSource)
     {
-      if (minValue_ > maxValue_)
+      const float minValue = fromSource ? rangeSource_->GetDisplayRangeMin() : minValue_;
+      const float maxValue = fromSource ? rangeSource_->GetDisplayRangeMax() : maxValue_;
+      if (minValue > maxValue)
       {
         throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
       }
-      texture.SetValueRange(minValue_, maxValue_);
+      texture.SetValueRange(minValue, maxValue);
     }
     else
     {

@@ -3,10 +3,13 @@
 
 #include "ILayerStyleConfigurator.h"
 
+#include <memory>
 #include <string>
 
 namespace VelkoraKrale
 {
+  class DicomVolumeImage;
+
   class LookupTableStyleConfigurator : public ILayerStyleConfigurator
   {
   private:
@@ -16,6 +19,7 @@ namespace VelkoraKrale
     bool hasRange_;
     float minValue_;
     float maxValue_;
+    std::shared_ptr<const DicomVolumeImage> rangeSource_;
     bool applyLog_;
 
   public:
@@ -26,6 +30,10 @@ namespace VelkoraKrale
 
     // Without a range, each slice is coloured between its own minimum and maximum.
     void SetRange(float minValue, float maxValue);
+
+    // Without a range of its own, the display range of `volume` once it has one (which comes
+    // with a new revision of its voxels, so that every layer cut from them is styled again).
+    void SetRangeSource(const std::shared_ptr<const DicomVolumeImage>& volume);
 
     void SetApplyLog(bool apply);
 

@@ -1,35 +1,18 @@
 // The viewer's single application object.
 #include "HalvorinApp.h"
 
+#include "ApplicationModel/HalvorinResources.h"
 #include "ExportGuard.h"
-#include "HalvorinResources.h"
 #include "HalvorinView.h"
-#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Logging.h"
 #include "VelkoraAssert.h"
 #include "WebAssemblyLoadersContext.h"
 
 #include <emscripten/html5.h>
 
-#include <cstdio>
-
 namespace VelkoraKrale
 {
-  namespace
-  {
-    // All the CT's traffic goes to the scheduler's high-priority queue.
-    const int CT_PRIORITY = -100;
-
-    // The share of the dose's voxels left out at each end of its colour range, so that a few
-    // extreme voxels do not wash the rest out.
-    const float DOSE_OUTLIERS_HALF_REJECTION_RATE = 0.0005f;
-  } // namespace
-
-  HalvorinApp::HalvorinApp()
-      : ct_(std::make_shared<DicomVolumeImage>()), dose_(std::make_shared<DicomVolumeImage>()),
-        fitPending_(true), fontsInstalled_(false), infoTicks_(0)
-  {
-  }
+  HalvorinApp::HalvorinApp() : fitPending_(true), fontsInstalled_(false), infoTicks_(0) {}
 
   HalvorinApp::~HalvorinApp() = default;
 
@@ -40,19 +23,18 @@ namespace VelkoraKrale
 
   void HalvorinApp::SetArgument(const std::string& name, const std::string& value)
   {
-    arguments_[name] = value;
+    arguments_.Set(name, value);
     LOG(TRACE) << "HalvorinApp::SetArgument(" << name << "): stored";
   }
 
   bool HalvorinApp::HasArgument(const std::string& name) const
   {
-    return arguments_.find(name) != arguments_.end();
+    return arguments_.Has(name);
   }
 
   std::string HalvorinApp::GetArgumentValue(const std::string& name) const
   {
-    std::map<std::string, std::string>::const_iterator found = arguments_.find(name);
-    return found == arguments_.end() ? std::string() : found->second;
+    return arguments_.GetValue(name);
   }
 
   VolumeImageGeometry HalvorinApp::GetMainGeometry() const
@@ -65,36 +47,17 @@ namespace VelkoraKrale
     return VolumeImageGeometry();
   }
 
-  void HalvorinApp::LogArguments() const
-  {
-    LOG(INFO) << "HalvorinApp::Initialize(): " << arguments_.size() << " argument(s)";
-    for (std::map<std::string, std::string>::const_iterator it = arguments_.begin();
-         it != arguments_.end(); ++it)
-    {
-      LOG(INFO) << "  [" << it->first << "] = [" << it->second << "]";
-    }
-  }
-
   void HalvorinApp::BuildLoaders()
   {
-    ctLoader_ = VelkoraSeriesVolumeProgressiveLoader::CreateLoader(*context_, ct_, true);
-    ctLoader_->SetSeriesPriority(CT_PRIORITY);
-    ctLoader_->SetSlicesPriority(CT_PRIORITY);
-    // The views open at the middle slice: the first downloads are for the slice shown.
-    ctLoader_->SetStartAtMiddle(true);
-    geometryProvider_ = ctLoader_;
+    loaders_ = std::make_unique<ViewerLoaders>(*context_);
+    geometryProvider_ = loaders_->GetCtLoader();
 
-    doseLoader_ = VelkoraMultiframeVolumeLoader::CreateLoader(*context_, dose_,
-                                                              DOSE_OUTLIERS_HALF_REJECTION_RATE);
-
-    Subscribe(*ctLoader_, &HalvorinApp::HandleGeometryReady);
-    Subscribe(*ctLoader_, &HalvorinApp::HandleCTContentUpdated);
-    Subscribe(*ctLoader_, &HalvorinApp::HandleCTReadyInHighQuality);
-    Subscribe(*doseLoader_, &HalvorinApp::HandleDoseContentUpdated);
-
-    structuresLoader_ = DicomStructureSetLoader::Create(*context_);
-    Subscribe(*structuresLoader_, &HalvorinApp::HandleStructuresReady);
-    Subscribe(*structuresLoader_, &HalvorinApp::HandleStructuresUpdated);
+    Subscribe(*loaders_->GetCtLoader(), &HalvorinApp::HandleGeometryReady);
+    Subscribe(*loaders_->GetCtLoader(), &HalvorinApp::HandleCTContentUpdated);
+    Subscribe(*loaders_->GetCtLoader(), &HalvorinApp::HandleCTReadyInHighQuality);
+    Subscribe(*loaders_->GetDoseLoader(), &HalvorinApp::HandleDoseContentUpdated);
+    Subscribe(*loaders_->GetStructuresLoader(), &HalvorinApp::HandleStructuresReady);
+    Subscribe(*loaders_->GetStructuresLoader(), &HalvorinApp::HandleStructuresUpdated);
   }
 
   void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
@@ -102,7 +65,8 @@ namespace VelkoraKrale
     std::shared_ptr<HalvorinView> view =
         HalvorinView::Create(shared_from_this(), canvasId, projection);
     view->SubscribeToController();
-    view->BuildLayers(ctLoader_, dose_, structuresLoader_);
+    view->BuildLayers(loaders_->GetCtLoader(), loaders_->GetDoseVolume(),
+                      loaders_->GetStructuresLoader());
     views_.push_back(view);
   }
 
@@ -115,105 +79,15 @@ namespace VelkoraKrale
     UpdateInfoTexts();
   }
 
-  namespace
-  {
-    std::string DescribeCt(const VelkoraSeriesVolumeProgressiveLoader& loader, bool requested)
-    {
-      if (!requested)
-      {
-        return "none";
-      }
-      if (loader.HasFailed())
-      {
-        return "failed, " + loader.GetFailure();
-      }
-      if (!loader.HasGeometry())
-      {
-        return "loading";
-      }
-
-      std::vector<unsigned int> counts;
-      loader.GetSlicesCountByQuality(counts);
-      const unsigned int total = loader.GetImageGeometry().GetDepth();
-      std::string text;
-      if (loader.IsVolumeImageReadyInHighQuality() && counts.back() == total)
-      {
-        text = std::to_string(total) + " slices";
-      }
-      else
-      {
-        static const char* const QUALITIES[] = {"JPEG 50", "JPEG 90", "exact"};
-        text = "loading " + std::to_string(total) + " slices:";
-        for (size_t q = counts.size(); q-- > 0;)
-        {
-          text += " " + std::to_string(counts[q]) + " " + QUALITIES[counts.size() == 1 ? 2 : q];
-        }
-      }
-      if (loader.GetFailedSlicesCount() > 0)
-      {
-        text += ", " + std::to_string(loader.GetFailedSlicesCount()) + " downloads failed";
-      }
-      return text;
-    }
-
-    std::string DescribeDose(const VelkoraMultiframeVolumeLoader& loader,
-                             const DicomVolumeImage& dose, bool requested)
-    {
-      if (!requested)
-      {
-        return "none";
-      }
-      if (loader.HasFailed())
-      {
-        return "failed, " + loader.GetFailure();
-      }
-      if (!loader.IsPixelDataLoaded() || !dose.HasDicomParameters())
-      {
-        return "loading";
-      }
-      const DicomInstanceParameters& parameters = dose.GetDicomParameters();
-      char text[64];
-      snprintf(text, sizeof(text), "up to %.1f %s",
-               loader.GetDistributionRawMax() * parameters.GetDoseGridScaling(),
-               parameters.GetDoseUnits().c_str());
-      return text;
-    }
-    std::string DescribeStructures(const DicomStructureSetLoader& loader, bool requested)
-    {
-      if (!requested)
-      {
-        return "none";
-      }
-      if (loader.HasFailed())
-      {
-        return "failed, " + loader.GetFailure();
-      }
-      if (!loader.HasContent())
-      {
-        return "loading";
-      }
-      const std::string count = std::to_string(loader.GetContent().GetStructuresCount());
-      if (!loader.AreStructuresReady())
-      {
-        return count + " structures, placing on the CT (" +
-               std::to_string(loader.GetCountProcessedInstances()) + " / " +
-               std::to_string(loader.GetCountReferencedInstances()) + " slices)";
-      }
-      return count + " structures";
-    }
-  } // namespace
-
   void HalvorinApp::UpdateInfoTexts()
   {
-    if (ctLoader_ == nullptr)
+    if (loaders_ == nullptr)
     {
       return;
     }
-    const std::string ct = DescribeCt(*ctLoader_, !GetArgumentValue("ctseries").empty());
-    const std::string dose =
-        DescribeDose(*doseLoader_, *dose_, !GetArgumentValue("rtdose").empty());
-    const std::string structures =
-        DescribeStructures(*structuresLoader_, !GetArgumentValue("rtstruct").empty());
+    const std::string ct = loaders_->DescribeCt();
+    const std::string dose = loaders_->DescribeDose();
+    const std::string structures = loaders_->DescribeStructures();
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
       view->SetInfoText("Slice", view->DescribeCurrentSlice());
@@ -221,18 +95,6 @@ namespace VelkoraKrale
       view->SetInfoText("Dose", dose);
       view->SetInfoText("Structures", structures);
     }
-  }
-
-  bool HalvorinApp::IsLoadingFinished() const
-  {
-    const bool ct = GetArgumentValue("ctseries").empty() || ctLoader_->HasFailed() ||
-                    ctLoader_->IsVolumeImageReadyInHighQuality();
-    const bool dose = GetArgumentValue("rtdose").empty() || doseLoader_->HasFailed() ||
-                      doseLoader_->IsPixelDataLoaded();
-    const bool structures = GetArgumentValue("rtstruct").empty() ||
-                            structuresLoader_->HasFailed() ||
-                            structuresLoader_->AreStructuresReady();
-    return ct && dose && structures;
   }
 
   void HalvorinApp::OnInfoTimer(void* userData)
@@ -243,12 +105,12 @@ namespace VelkoraKrale
     // slow one).
     const unsigned int FONTS_AT_THE_LATEST = 4; // ticks, 2 s
     if (!that.fitPending_ || ++that.infoTicks_ >= FONTS_AT_THE_LATEST ||
-        that.GetArgumentValue("ctseries").empty() || that.ctLoader_->HasFailed())
+        that.GetArgumentValue("ctseries").empty() || that.loaders_->HasCtFailed())
     {
       ExportGuard::Run([&that] { that.InstallFonts(); });
     }
     that.UpdateInfoTexts();
-    if (!that.IsLoadingFinished())
+    if (!that.loaders_->IsFinished())
     {
       emscripten_set_timeout(OnInfoTimer, 500, userData);
     }
@@ -279,10 +141,9 @@ namespace VelkoraKrale
 
   void HalvorinApp::HandleStructuresReady(const DicomStructureSetLoader::StructuresReady&)
   {
+    const DicomStructureSetLoader& loader = *loaders_->GetStructuresLoader();
     LOG(INFO) << "The structures are ready: "
-              << (structuresLoader_->HasContent()
-                      ? structuresLoader_->GetContent().GetStructuresCount()
-                      : 0)
+              << (loader.HasContent() ? loader.GetContent().GetStructuresCount() : 0)
               << " structures";
     RefreshAllViews();
   }
@@ -295,79 +156,27 @@ namespace VelkoraKrale
   void HalvorinApp::HandleCTReadyInHighQuality(
       const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality&)
   {
+    const VelkoraSeriesVolumeProgressiveLoader& loader = *loaders_->GetCtLoader();
     LOG(INFO) << "The CT is loaded in full quality: "
-              << (ctLoader_->HasGeometry() ? ctLoader_->GetImageGeometry().GetDepth() : 0)
-              << " slices";
+              << (loader.HasGeometry() ? loader.GetImageGeometry().GetDepth() : 0) << " slices";
   }
 
   void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
   {
-    if (doseLoader_->IsPixelDataLoaded() && dose_->HasDicomParameters())
-    {
-      // One range for the whole dose, from its lowest value to its highest once the hottest few
-      // voxels are left out: a colour then means the same dose in every slice and every view.
-      const float scaling = static_cast<float>(dose_->GetDicomParameters().GetDoseGridScaling());
-      const float minValue = doseLoader_->GetDistributionRawMin() * scaling;
-      const float maxValue = doseLoader_->GetComputedDistributionMax() * scaling;
-      LOG(INFO) << "Dose colour range: " << minValue << " to " << maxValue << " "
-                << dose_->GetDicomParameters().GetDoseUnits();
-      for (const std::shared_ptr<HalvorinView>& view : views_)
-      {
-        view->SetDoseRange(minValue, maxValue);
-      }
-    }
+    // The dose's colour range came with its voxels, on the volume (the layers read it there).
     RefreshAllViews();
-  }
-
-  bool HalvorinApp::HasRequiredArguments() const
-  {
-    return HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct");
   }
 
   void HalvorinApp::LaunchLoading()
   {
     VELKORA_ASSERT(HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct"));
-
-    LOG(INFO) << "About to load:";
-
-    const std::string ct = GetArgumentValue("ctseries");
-    if (ct.empty())
-    {
-      LOG(INFO) << "  CT       : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  CT       : " << ct;
-      ctLoader_->LoadSeries(ct);
-    }
-
-    const std::string dose = GetArgumentValue("rtdose");
-    if (dose.empty())
-    {
-      LOG(INFO) << "  RTDOSE   : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  RTDOSE   : " << dose;
-      doseLoader_->LoadInstance(dose);
-    }
-
-    const std::string structures = GetArgumentValue("rtstruct");
-    if (structures.empty())
-    {
-      LOG(INFO) << "  RTSTRUCT : : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  RTSTRUCT : : " << structures;
-      // Every structure visible from the start.
-      structuresLoader_->LoadInstance(structures, std::vector<std::string>(1, "*"));
-    }
+    loaders_->Launch(GetArgumentValue("ctseries"), GetArgumentValue("rtdose"),
+                     GetArgumentValue("rtstruct"));
   }
 
   void HalvorinApp::Initialize()
   {
-    LogArguments();
+    arguments_.Log();
 
     context_ = std::make_shared<WebAssemblyLoadersContext>(1, 4, 1);
     context_->SetRestRoot(HasArgument("velkora") ? GetArgumentValue("velkora") : "..");
@@ -377,7 +186,7 @@ namespace VelkoraKrale
     // The requests leave before the canvases get their WebGL contexts and programs, which takes
     // about 200 ms; their answers come in later callbacks, once the views exist. Without an
     // identifier, loading fails once the views exist, as ever.
-    const bool canLoad = HasRequiredArguments();
+    const bool canLoad = arguments_.HasRequired();
     if (canLoad)
     {
       LaunchLoading();

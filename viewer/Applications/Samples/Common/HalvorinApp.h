@@ -2,17 +2,14 @@
 // loaders context, the loaders and the three views.
 #pragma once
 
+#include "ApplicationModel/ViewerArguments.h"
+#include "ApplicationModel/ViewerLoaders.h"
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
-#include "Loaders/DicomStructureSetLoader.h"
-#include "Loaders/VelkoraMultiframeVolumeLoader.h"
-#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Messages/ObserverBase.h"
-#include "Volumes/DicomVolumeImage.h"
 
 #include <emscripten/html5.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,14 +23,10 @@ namespace VelkoraKrale
   class HalvorinApp : public ObserverBase<HalvorinApp>
   {
   private:
-    // Every argument received but "loglevel", by name.
-    std::map<std::string, std::string> arguments_;
-    std::shared_ptr<DicomVolumeImage> ct_;
-    std::shared_ptr<DicomVolumeImage> dose_;
+    ViewerArguments arguments_;
     std::vector<std::shared_ptr<HalvorinView>> views_;
-    std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> ctLoader_;
-    std::shared_ptr<VelkoraMultiframeVolumeLoader> doseLoader_;
-    std::shared_ptr<DicomStructureSetLoader> structuresLoader_;
+    // The volumes and the loaders, from Initialize() on.
+    std::unique_ptr<ViewerLoaders> loaders_;
     std::shared_ptr<WebAssemblyLoadersContext> context_;
     std::shared_ptr<IGeometryProvider> geometryProvider_;
     bool fitPending_;
@@ -42,13 +35,9 @@ namespace VelkoraKrale
 
     HalvorinApp();
 
-    void LogArguments() const;
-
     void BuildLoaders();
 
     void AddView(const std::string& canvasId, ProjectionAxis projection);
-
-    bool HasRequiredArguments() const;
 
     // ErrorCode_InternalError when an identifier is missing.
     void LaunchLoading();
@@ -58,9 +47,6 @@ namespace VelkoraKrale
 
     // The overlay's lines: each view's slice, and how far each loader got (or why it failed).
     void UpdateInfoTexts();
-
-    // Whether every loader has finished, in success or failure: the overlay stops changing.
-    bool IsLoadingFinished() const;
 
     // Keeps the overlay's progress lines fresh while loading (a failure sends no message).
     static void OnInfoTimer(void* userData);

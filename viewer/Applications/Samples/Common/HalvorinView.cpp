@@ -1,7 +1,8 @@
+// One canvas of the viewer.
 #include "HalvorinView.h"
 
+#include "ApplicationModel/HalvorinResources.h"
 #include "HalvorinApp.h"
-#include "HalvorinResources.h"
 #include "Logging.h"
 #include "Scene2D/Scene2D.h"
 #include "Scene2D/TextSceneLayer.h"
@@ -9,14 +10,11 @@
 #include "Volumes/GrayscaleStyleConfigurator.h"
 #include "Volumes/LookupTableStyleConfigurator.h"
 
-#include <algorithm>
-#include <cstdio>
-
 namespace VelkoraKrale
 {
   HalvorinView::HalvorinView(const std::weak_ptr<HalvorinApp>& application,
                              const std::string& canvasId, ProjectionAxis projection)
-      : application_(application), currentPlane_(0), projection_(projection),
+      : application_(application), planes_(projection),
         viewport_(WebGLViewport::Create(canvasId, true)), canvasId_(canvasId),
         refreshPending_(false)
   {
@@ -27,9 +25,16 @@ namespace VelkoraKrale
                                                      ProjectionAxis projection)
   {
     std::shared_ptr<HalvorinView> view(new HalvorinView(application, canvasId, projection));
-    emscripten_set_wheel_callback(view->viewport_->GetCanvasCssSelector().c_str(), view.get(),
-                                  false, OnWheel);
     std::weak_ptr<HalvorinView> weak = view;
+    view->viewport_->SetWheelHandler(
+        [weak](int step)
+        {
+          std::shared_ptr<HalvorinView> that = weak.lock();
+          if (that != nullptr)
+          {
+            that->Scroll(step);
+          }
+        });
     view->viewport_->SetBeforePaint(
         [weak]
         {
@@ -43,11 +48,7 @@ namespace VelkoraKrale
     return view;
   }
 
-  HalvorinView::~HalvorinView()
-  {
-    emscripten_set_wheel_callback(viewport_->GetCanvasCssSelector().c_str(), nullptr, false,
-                                  nullptr);
-  }
+  HalvorinView::~HalvorinView() = default;
 
   void HalvorinView::SubscribeToController()
   {
@@ -79,6 +80,7 @@ namespace VelkoraKrale
     std::string colourMap;
     HalvorinResources::GetResource(colourMap, HalvorinResources::COLOUR_MAP);
     colours->SetLookupTable(colourMap);
+    colours->SetRangeSource(doseVolume);
     doseLayerSource_ = CreateLayerSource(std::make_shared<DicomVolumeImageMPRSlicer>(doseVolume));
     doseLayerSource_->SetConfigurator(colours.release());
 
@@ -108,26 +110,9 @@ namespace VelkoraKrale
   void HalvorinView::LoadPlanes()
   {
     std::shared_ptr<HalvorinApp> application = application_.lock();
-    if (application == nullptr)
+    if (application != nullptr)
     {
-      return;
-    }
-    const VolumeImageGeometry geometry = application->GetMainGeometry();
-    const unsigned int depth = geometry.GetSliceCount(projection_);
-    currentPlane_ = depth / 2;
-    planes_.clear();
-    planes_.reserve(depth);
-    for (unsigned int z = 0; z < depth; z++)
-    {
-      PlaneGeometry plane = geometry.GetSlicePlane(projection_, z);
-      // The coronal and sagittal planes run down against the axial slices' normal, which points
-      // to the feet in a series stored feet first: turned, their Y axis points to the feet
-      // (patient -z), so that the head is at the top of the canvas whatever the patient position.
-      if (projection_ != ProjectionAxis_Axial && plane.GetAxisY()[2] > 0)
-      {
-        plane = PlaneGeometry(plane.GetOrigin(), plane.GetAxisX(), -plane.GetAxisY());
-      }
-      planes_.push_back(plane);
+      planes_.Load(application->GetMainGeometry());
     }
   }
 
@@ -146,13 +131,13 @@ namespace VelkoraKrale
 
   void HalvorinView::UpdateLayers()
   {
-    if (planes_.empty())
+    if (planes_.IsEmpty())
     {
       LoadPlanes();
     }
-    if (currentPlane_ < planes_.size())
+    if (planes_.HasCurrent())
     {
-      const PlaneGeometry& plane = planes_[currentPlane_];
+      const PlaneGeometry& plane = planes_.GetCurrent();
       for (const auto& source : {ctLayerSource_, doseLayerSource_, structLayerSource_})
       {
         if (source != nullptr)
@@ -173,49 +158,15 @@ namespace VelkoraKrale
 
   void HalvorinView::Scroll(int step)
   {
-    if (planes_.empty())
+    if (planes_.IsEmpty())
     {
       return;
     }
-    // currentPlane_ is unsigned: clamp in signed arithmetic.
-    const long last = static_cast<long>(planes_.size()) - 1;
-    const long target = std::min(last, std::max(0L, static_cast<long>(currentPlane_) + step));
+    const unsigned int target = planes_.GetIndexAfter(step);
     LOG(TRACE) << "HalvorinView::Scroll(" << step << ") --> slice is now = " << target;
-    currentPlane_ = static_cast<unsigned int>(target);
+    planes_.SetCurrentIndex(target);
     RefreshLayers();
     SetInfoText("Slice", DescribeCurrentSlice());
-  }
-
-  EM_BOOL HalvorinView::OnWheel(int /* eventType */, const EmscriptenWheelEvent* event,
-                                void* userData)
-  {
-    HalvorinView& that = *static_cast<HalvorinView*>(userData);
-    int step = 0;
-    if (event->deltaY < 0)
-    {
-      step = -1;
-    }
-    else if (event->deltaY > 0)
-    {
-      step = 1;
-    }
-    if (event->mouse.ctrlKey)
-    {
-      step *= 10;
-    }
-    try
-    {
-      that.Scroll(step);
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      LOG(ERROR) << "HalvorinView::Scroll() failed: " << e.What();
-    }
-    catch (const std::exception& e)
-    {
-      LOG(ERROR) << "HalvorinView::Scroll() failed: " << e.what();
-    }
-    return true; // the page itself never scrolls
   }
 
   void HalvorinView::HandleTransformChange(const ViewportController::SceneTransformChanged&)
@@ -258,15 +209,6 @@ namespace VelkoraKrale
     lock->Invalidate();
   }
 
-  void HalvorinView::SetDoseRange(float minValue, float maxValue)
-  {
-    if (doseLayerSource_ != nullptr)
-    {
-      dynamic_cast<LookupTableStyleConfigurator&>(doseLayerSource_->GetConfigurator())
-          .SetRange(minValue, maxValue);
-    }
-  }
-
   void HalvorinView::SetInfoText(const std::string& key, const std::string& value)
   {
     std::string& current = infoTexts_[key];
@@ -281,17 +223,6 @@ namespace VelkoraKrale
 
   std::string HalvorinView::DescribeCurrentSlice() const
   {
-    if (currentPlane_ >= planes_.size())
-    {
-      return "";
-    }
-    // The patient axis each projection's slices move along.
-    static const char* const AXES[] = {"z", "y", "x"};
-    static const unsigned int COMPONENTS[] = {2, 1, 0};
-    const double position = planes_[currentPlane_].GetOrigin()[COMPONENTS[projection_]];
-    char text[96];
-    snprintf(text, sizeof(text), "%u / %u (%s = %.1f mm)", currentPlane_ + 1,
-             static_cast<unsigned int>(planes_.size()), AXES[projection_], position);
-    return text;
+    return planes_.DescribeCurrent();
   }
 } // namespace VelkoraKrale

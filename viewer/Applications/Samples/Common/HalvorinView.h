@@ -2,19 +2,16 @@
 // projection, the wheel that moves that plane through the CT's slices, and the text overlay.
 #pragma once
 
-#include "Geometry/PlaneGeometry.h"
+#include "ApplicationModel/SlicePlanes.h"
 #include "Geometry/ProjectionAxis.h"
 #include "Messages/ObserverBase.h"
 #include "Scene2DViewport/ViewportController.h"
 #include "Volumes/VolumeSceneLayerSource.h"
 #include "WebGLViewport.h"
 
-#include <emscripten/html5.h>
-
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace VelkoraKrale
 {
@@ -29,9 +26,7 @@ namespace VelkoraKrale
     std::shared_ptr<VolumeSceneLayerSource> ctLayerSource_;
     std::shared_ptr<VolumeSceneLayerSource> doseLayerSource_;
     std::shared_ptr<VolumeSceneLayerSource> structLayerSource_;
-    std::vector<PlaneGeometry> planes_;
-    unsigned int currentPlane_;
-    ProjectionAxis projection_;
+    SlicePlanes planes_;
     std::map<std::string, std::string> infoTexts_;
     const int infoTextLayerDepth_ = 7;
     std::shared_ptr<WebGLViewport> viewport_;
@@ -43,8 +38,6 @@ namespace VelkoraKrale
 
     std::shared_ptr<VolumeSceneLayerSource>
     CreateLayerSource(const std::shared_ptr<IVolumeSlicer>& slicer);
-
-    static EM_BOOL OnWheel(int eventType, const EmscriptenWheelEvent* event, void* userData);
 
     void HandleTransformChange(const ViewportController::SceneTransformChanged& message);
 
@@ -61,11 +54,12 @@ namespace VelkoraKrale
 
     ~HalvorinView() override;
 
-    ProjectionAxis GetProjection() const { return projection_; }
+    ProjectionAxis GetProjection() const { return planes_.GetProjection(); }
 
     void SubscribeToController();
 
-    // The CT at depth 1, the dose at depth 2, the structures (when given) at depth 3.
+    // The CT at depth 1, the dose at depth 2 (coloured over the dose volume's display range once
+    // it has one), the structures (when given) at depth 3.
     void BuildLayers(const std::shared_ptr<IVolumeSlicer>& ctSlicer,
                      const std::shared_ptr<DicomVolumeImage>& doseVolume,
                      const std::shared_ptr<IVolumeSlicer>& structureSlicer);
@@ -93,12 +87,9 @@ namespace VelkoraKrale
     // Moves `step` slices (clamped to the volume) and refreshes.
     void Scroll(int step);
 
-    unsigned int GetCurrentPlane() const { return currentPlane_; }
+    unsigned int GetCurrentPlane() const { return planes_.GetCurrentIndex(); }
 
-    size_t GetPlanesCount() const { return planes_.size(); }
-
-    // The dose values (in the dose's units) that the colour map spans, the same in every slice.
-    void SetDoseRange(float minValue, float maxValue);
+    size_t GetPlanesCount() const { return planes_.GetCount(); }
 
     // Shown in the overlay as "key : value" lines, in key order.
     void SetInfoText(const std::string& key, const std::string& value);

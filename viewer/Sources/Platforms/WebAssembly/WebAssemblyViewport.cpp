@@ -3,11 +3,13 @@
 #include "Logging.h"
 #include "Scene2DViewport/DefaultViewportInteractor.h"
 #include "Scene2DViewport/PointerInput.h"
+#include "Scene2DViewport/WheelInput.h"
 #include "VelkoraException.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <exception>
 
 namespace VelkoraKrale
 {
@@ -85,6 +87,10 @@ namespace VelkoraKrale
       emscripten_set_mousedown_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
       emscripten_set_mousemove_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
       emscripten_set_mouseup_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
+    }
+    if (wheelHandler_)
+    {
+      emscripten_set_wheel_callback(canvasCssSelector_.c_str(), nullptr, false, nullptr);
     }
     interactor_.reset();
     controller_.reset();
@@ -271,5 +277,36 @@ namespace VelkoraKrale
     LOG(TRACE) << "Exiting: "
                << "OnMouseUp";
     return true;
+  }
+
+  void WebAssemblyViewport::SetWheelHandler(const std::function<void(int step)>& handler)
+  {
+    if (!wheelHandler_)
+    {
+      emscripten_set_wheel_callback(canvasCssSelector_.c_str(), this, false, OnWheel);
+    }
+    wheelHandler_ = handler;
+  }
+
+  EM_BOOL WebAssemblyViewport::OnWheel(int /* eventType */, const EmscriptenWheelEvent* event,
+                                       void* userData)
+  {
+    WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
+    if (that.wheelHandler_)
+    {
+      try
+      {
+        that.wheelHandler_(WheelInput::GetSliceStep(event->deltaY, event->mouse.ctrlKey));
+      }
+      catch (const Velkora::VelkoraException& e)
+      {
+        LOG(ERROR) << "WebAssemblyViewport::OnWheel() failed: " << e.What();
+      }
+      catch (const std::exception& e)
+      {
+        LOG(ERROR) << "WebAssemblyViewport::OnWheel() failed: " << e.what();
+      }
+    }
+    return true; // the page itself never scrolls
   }
 } // namespace VelkoraKrale

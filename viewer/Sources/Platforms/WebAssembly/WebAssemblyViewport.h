@@ -1,5 +1,5 @@
 // One canvas of the page as a viewport: its scene's controller, the compositor that draws into
-// it, its size, and the browser callbacks (resize, animation frames, mouse).
+// it, its size, and the browser callbacks (resize, animation frames, mouse buttons and wheel).
 #pragma once
 
 #include "Scene2D/ICompositor.h"
@@ -32,6 +32,7 @@ namespace VelkoraKrale
     // changes several layers).
     bool framePending_;
     std::function<void()> beforePaint_;
+    std::function<void(int step)> wheelHandler_;
 
     static EM_BOOL OnRequestAnimationFrame(double time, void* userData);
 
@@ -44,6 +45,8 @@ namespace VelkoraKrale
                                void* userData);
 
     static EM_BOOL OnMouseUp(int eventType, const EmscriptenMouseEvent* mouseEvent, void* userData);
+
+    static EM_BOOL OnWheel(int eventType, const EmscriptenWheelEvent* wheelEvent, void* userData);
 
     void Paint(ICompositor& compositor, ViewportController& controller);
 
@@ -98,6 +101,11 @@ namespace VelkoraKrale
     // Run on each animation frame that paints, just before painting: the owner brings the scene
     // up to date there once, however many changes asked for the frame.
     void SetBeforePaint(const std::function<void()>& beforePaint) { beforePaint_ = beforePaint; }
+
+    // Registers the canvas's wheel callback, which hands `handler` the number of slices each turn
+    // asks for (WheelInput) and keeps the page from scrolling. A failure of the handler is
+    // logged and goes no further.
+    void SetWheelHandler(const std::function<void(int step)>& handler);
 
     // Replaces the mouse interaction (a DefaultViewportInteractor at creation).
     void SetInteractor(IViewportInteractor* interactor);

@@ -1,5 +1,5 @@
 // The module's start-up check of decimal number reading.
-#include "LocaleCheck.h"
+#include "ApplicationModel/LocaleCheck.h"
 
 #include <Geometry/VectorMath.h>
 

@@ -1,5 +1,5 @@
 // The "loglevel" argument of the viewer page.
-#include "LogLevelArgument.h"
+#include "ApplicationModel/LogLevelArgument.h"
 
 #include "Logging.h"
 #include "Toolbox.h"

@@ -1,4 +1,5 @@
-#include "HalvorinResources.h"
+// The data embedded in the viewer module: its font and the dose colour map.
+#include "ApplicationModel/HalvorinResources.h"
 
 #include "Fonts/DefaultFont.h"
 #include "VelkoraException.h"

@@ -1,0 +1,220 @@
+// The application shell's plain logic: the page's arguments, the loaders it starts and the
+// overlay's account of them, the views' slice planes and the wheel's steps.
+#include "ApplicationModel/SlicePlanes.h"
+#include "ApplicationModel/ViewerArguments.h"
+#include "ApplicationModel/ViewerLoaders.h"
+#include "Geometry/VolumeImageGeometry.h"
+#include "Oracle/VelkoraRestApiCommand.h"
+#include "Scene2DViewport/WheelInput.h"
+
+#include "support/FrameworkTestSupport.h"
+#include "support/TestDoseInstance.h"
+#include "support/TestLoadersContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace VelkoraKrale;
+using Velkora::TestSupport::GetRaisedCode;
+
+namespace
+{
+  // 4 x 3 voxels by `depth` axial slices 2 mm apart, head first (normal +z) or feet first.
+  VolumeImageGeometry MakeGeometry(unsigned int depth, bool feetFirst = false)
+  {
+    VolumeImageGeometry geometry;
+    geometry.SetVoxelCounts(4, 3, depth);
+    geometry.SetAxialPlane(
+        feetFirst ? PlaneGeometry(Vector(-10, -20, 30), Vector(1, 0, 0), Vector(0, -1, 0))
+                  : PlaneGeometry(Vector(-10, -20, 30), Vector(1, 0, 0), Vector(0, 1, 0)));
+    geometry.SetVoxelSize(0.5, 0.75, 2);
+    return geometry;
+  }
+
+  class ViewerLoadersTest : public Velkora::TestSupport::LogCaptureTest
+  {
+  protected:
+    TestLoadersContext context_;
+    ViewerLoaders loaders_{context_};
+
+    void SetUp() override
+    {
+      LogCaptureTest::SetUp();
+      Velkora::Logging::EnableInfoLevel(true);
+    }
+
+    FakeOracle& Oracle() { return context_.GetOracle(); }
+
+    void Answer(const std::string& uri, const std::string& body)
+    {
+      Oracle().Succeed(Oracle().FindRunning(uri), body);
+    }
+  };
+} // namespace
+
+TEST(ViewerArguments, KeepsTheLastValueAndKnowsTheRequiredOnes)
+{
+  ViewerArguments arguments;
+  EXPECT_FALSE(arguments.Has("ctseries"));
+  EXPECT_EQ("", arguments.GetValue("ctseries"));
+  arguments.Set("ctseries", "a");
+  arguments.Set("ctseries", "b");
+  EXPECT_EQ("b", arguments.GetValue("ctseries"));
+  arguments.Set("rtdose", "");
+  EXPECT_TRUE(arguments.Has("rtdose")) << "an empty value is given";
+  EXPECT_FALSE(arguments.HasRequired()) << "no rtstruct";
+  arguments.Set("rtstruct", "");
+  EXPECT_TRUE(arguments.HasRequired());
+  EXPECT_FALSE(arguments.Has("RTSTRUCT")) << "names are case-sensitive";
+}
+
+TEST(SlicePlanes, OneCurrentPlaneAtTheMiddleAndStepsClampedToTheVolume)
+{
+  SlicePlanes planes(ProjectionAxis_Axial);
+  EXPECT_TRUE(planes.IsEmpty());
+  EXPECT_FALSE(planes.HasCurrent());
+  EXPECT_EQ("", planes.DescribeCurrent());
+  EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode([&] { planes.GetIndexAfter(1); }));
+  EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls, GetRaisedCode([&] { planes.GetCurrent(); }));
+
+  planes.Load(MakeGeometry(120));
+  ASSERT_EQ(120u, planes.GetCount());
+  EXPECT_EQ(60u, planes.GetCurrentIndex()) << "120 slices open at slice 60";
+  EXPECT_EQ("61 / 120 (z = 150.0 mm)", planes.DescribeCurrent());
+
+  const struct
+  {
+    unsigned int from;
+    int step;
+    unsigned int expected;
+  } cases[] = {
+      {0, -1, 0}, {0, 0, 0}, {3, 10, 13}, {115, 10, 119}, {119, 1, 119}, {5, -10, 0}, {60, -1, 59},
+  };
+  for (const auto& c : cases)
+  {
+    planes.SetCurrentIndex(c.from);
+    EXPECT_EQ(c.expected, planes.GetIndexAfter(c.step)) << c.from << " + " << c.step;
+  }
+  EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
+            GetRaisedCode([&] { planes.SetCurrentIndex(120); }));
+
+  SlicePlanes few(ProjectionAxis_Axial);
+  few.Load(MakeGeometry(1));
+  EXPECT_EQ(0u, few.GetCurrentIndex());
+  EXPECT_EQ(0u, few.GetIndexAfter(10));
+
+  planes.Load(VolumeImageGeometry());
+  EXPECT_FALSE(planes.HasCurrent()) << "a geometry without slices gives no planes";
+}
+
+TEST(SlicePlanes, HeadAtTheTopOfCoronalAndSagittalViewsInEitherPatientPosition)
+{
+  for (bool feetFirst : {false, true})
+  {
+    const VolumeImageGeometry geometry = MakeGeometry(10, feetFirst);
+    for (ProjectionAxis projection : {ProjectionAxis_Coronal, ProjectionAxis_Sagittal})
+    {
+      SlicePlanes planes(projection);
+      planes.Load(geometry);
+      ASSERT_EQ(geometry.GetSliceCount(projection), planes.GetCount());
+      EXPECT_LE(planes.GetCurrent().GetAxisY()[2], -0.99)
+          << "the canvas's y runs to the feet; feet first " << feetFirst;
+      EXPECT_DOUBLE_EQ(geometry.GetSlicePlane(projection, planes.GetCurrentIndex()).GetOrigin()[1],
+                       planes.GetCurrent().GetOrigin()[1])
+          << "the same plane, turned";
+    }
+    SlicePlanes axial(ProjectionAxis_Axial);
+    axial.Load(geometry);
+    EXPECT_DOUBLE_EQ(geometry.GetSlicePlane(ProjectionAxis_Axial, 5).GetAxisY()[1],
+                     axial.GetCurrent().GetAxisY()[1])
+        << "axial planes stay as the geometry gives them";
+  }
+
+  SlicePlanes sagittal(ProjectionAxis_Sagittal);
+  sagittal.Load(MakeGeometry(10));
+  EXPECT_EQ("3 / 4 (x = -9.0 mm)", sagittal.DescribeCurrent());
+}
+
+TEST(WheelInput, OneSliceATurnTenWithControl)
+{
+  const struct
+  {
+    double deltaY;
+    bool control;
+    int expected;
+  } cases[] = {
+      {-120, false, -1}, {3, false, 1},   {0.01, false, 1}, {0, false, 0},
+      {-1, true, -10},   {100, true, 10}, {0, true, 0},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.expected, WheelInput::GetSliceStep(c.deltaY, c.control))
+        << c.deltaY << (c.control ? " with Control" : "");
+  }
+}
+
+TEST_F(ViewerLoadersTest, NothingGivenNothingLoaded)
+{
+  loaders_.Launch("", "", "");
+  EXPECT_EQ(0u, Oracle().GetRunningCount());
+  EXPECT_TRUE(loaders_.IsFinished());
+  EXPECT_FALSE(loaders_.HasCtFailed());
+  EXPECT_EQ("none", loaders_.DescribeCt());
+  EXPECT_EQ("none", loaders_.DescribeDose());
+  EXPECT_EQ("none", loaders_.DescribeStructures());
+  EXPECT_NE(std::string::npos, info_.str().find("  CT       : <unspecified>"));
+  EXPECT_NE(std::string::npos, info_.str().find("  RTDOSE   : <unspecified>"));
+  EXPECT_NE(std::string::npos, info_.str().find("  RTSTRUCT : : <unspecified>"));
+}
+
+TEST_F(ViewerLoadersTest, TheCtFirstInTheHighQueueThenTheDoseAndTheStructures)
+{
+  loaders_.Launch("ct", "dose", "rt");
+  ASSERT_EQ(4u, Oracle().GetRunningCount());
+  const auto& series = dynamic_cast<const VelkoraRestApiCommand&>(Oracle().GetRunning(0));
+  EXPECT_EQ("/series/ct/instances-tags", series.GetUri());
+  EXPECT_EQ("/instances/dose/tags",
+            dynamic_cast<const VelkoraRestApiCommand&>(Oracle().GetRunning(1)).GetUri());
+  EXPECT_EQ(1u, Oracle().FindRunning("/instances/dose/tags"));
+  EXPECT_NE(std::string::npos, info_.str().find("  RTSTRUCT : : rt"));
+  EXPECT_FALSE(loaders_.IsFinished());
+  EXPECT_EQ(0u, loaders_.GetCtLoader()->GetFailedSlicesCount());
+  EXPECT_EQ("loading", loaders_.DescribeCt());
+  EXPECT_EQ("loading", loaders_.DescribeDose());
+  EXPECT_EQ("loading", loaders_.DescribeStructures());
+}
+
+TEST_F(ViewerLoadersTest, FailuresAreTold)
+{
+  loaders_.Launch("ct", "", "rt");
+  Oracle().Fail(Oracle().FindRunning("/series/ct/instances-tags"));
+  Oracle().Fail(Oracle().FindRunning("/instances/rt/tags?ignore-length=3006-0050"));
+  ASSERT_TRUE(loaders_.GetCtLoader()->HasFailed());
+  EXPECT_TRUE(loaders_.HasCtFailed());
+  EXPECT_EQ("failed, " + loaders_.GetCtLoader()->GetFailure(), loaders_.DescribeCt());
+  EXPECT_EQ("failed, " + loaders_.GetStructuresLoader()->GetFailure(),
+            loaders_.DescribeStructures());
+  EXPECT_EQ("none", loaders_.DescribeDose());
+  EXPECT_TRUE(loaders_.IsFinished()) << "failed loaders are finished";
+}
+
+TEST_F(ViewerLoadersTest, TheDoseTellsItsHighestValueInItsUnits)
+{
+  using namespace TestDoseInstance;
+  loaders_.Launch("", "dose", "");
+  Answer("/instances/dose/metadata/TransferSyntax", "1.2.840.10008.1.2");
+  Answer("/instances/dose/tags", ToTagsJson(MakeDoseTags(1)));
+  EXPECT_EQ("loading", loaders_.DescribeDose());
+  std::vector<uint32_t> values(12, 1000);
+  values[5] = 6320000; // 63.2 Gy at a scaling of 1e-05
+  Answer("/instances/dose/content/7fe0,0010/0", ToPixelData(values));
+  EXPECT_EQ("up to 63.2 GY", loaders_.DescribeDose());
+  EXPECT_TRUE(loaders_.IsFinished());
+  ASSERT_TRUE(loaders_.GetDoseVolume()->HasDisplayRange());
+  EXPECT_FLOAT_EQ(0.01f, loaders_.GetDoseVolume()->GetDisplayRangeMin());
+  EXPECT_FLOAT_EQ(63.2f, loaders_.GetDoseVolume()->GetDisplayRangeMax())
+      << "12 voxels: none left out";
+  EXPECT_NE(std::string::npos, info_.str().find("Dose colour range: 0.01 to 63.2 GY"));
+}
