@@ -1,7 +1,7 @@
 // The whole development server wired together: index, store, plug-ins, routes and HTTP front.
 #include "DevServer.h"
 
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
 #include "dicom/DicomIndex.h"
 #include "dicom/DicomStore.h"

@@ -1,6 +1,6 @@
 // Entry point of KraleDevServer, the development stand-in for the Velkora server.
 #include "DevServer.h"
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 
 #include <csignal>
 #include <iostream>

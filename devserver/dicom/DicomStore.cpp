@@ -2,9 +2,9 @@
 // into its trash.
 #include "dicom/DicomStore.h"
 
-#include "ServerLog.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

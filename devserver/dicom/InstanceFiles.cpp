@@ -1,9 +1,9 @@
 // Opens the file of an indexed instance: for routes (parsed) and for plug-ins (raw bytes).
 #include "dicom/InstanceFiles.h"
 
+#include "common/HttpError.h"
 #include "dicom/DicomFileLoader.h"
 #include "dicom/DicomIndex.h"
-#include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dicom/DicomResource.h"
-#include "plugins/IDicomSource.h"
+#include "dicom/IDicomSource.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // libFuzzer target: DICOM bytes as a stored file holds them, read as the routes read their file,
 // through the pixel-data reader and the frame handling of every image route (rendered images,
 // web-viewer JPEG, raw frames, frame list).
+#include "common/HttpError.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 #include "http/ImageRoutes.h"
 #include "http/WebViewerRoutes.h"
 #include "images/PixelDataReader.h"

@@ -2,7 +2,7 @@
 // the body limit applies to what the body becomes and not to what was sent.
 #include "http/BodyInflater.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // The "Range" header of a GET: which parts of an answer's body the client wants.
 #include "http/ByteRanges.h"
 
-#include "ServerLog.h"
-#include "http/HttpError.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "http/HttpSettings.h"
 
 #include <cstdlib>

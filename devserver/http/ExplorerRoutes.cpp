@@ -1,8 +1,8 @@
 // The web explorer: its own pages under "/app/", and jQuery / jQuery Mobile under "/app/libs/".
 #include "http/ExplorerRoutes.h"
 
+#include "common/HttpError.h"
 #include "http/ExplorerAssets.h"
-#include "http/HttpError.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 

@@ -3,10 +3,10 @@
 // writes the answer, then waits for the next request of a kept-alive connection.
 #include "http/HttpConnection.h"
 
-#include "ServerLog.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "http/BodyInflater.h"
 #include "http/ByteRanges.h"
-#include "http/HttpError.h"
 #include "http/HttpRequestGuard.h"
 #include "http/IRestDispatcher.h"
 #include "http/RequestBodyFile.h"

@@ -2,7 +2,7 @@
 // so that slow, idle or hostile clients hold no thread; hands every request to the REST dispatcher.
 #include "http/HttpFrontend.h"
 
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 #include "http/HttpConnection.h"
 
 #include <boost/asio/executor_work_guard.hpp>

@@ -2,8 +2,8 @@
 // it names, the page it comes from. Each throws the HttpError that refuses the request.
 #include "http/HttpRequestGuard.h"
 
-#include "ServerLog.h"
-#include "http/HttpError.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "http/HttpSettings.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // the same under "/instances/{id}/frames/{n}/".
 #include "http/ImageRoutes.h"
 
+#include "common/HttpError.h"
 #include "dicom/InstanceFiles.h"
-#include "http/HttpError.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "images/ImageEncoder.h"

@@ -2,7 +2,7 @@
 // multipart reader.
 #include "http/MultipartUpload.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 #include "http/RestRequest.h"
 
 #include "MultipartStreamReader.h"

@@ -2,7 +2,7 @@
 // last request that refers to it, unless a route took it over.
 #include "http/RequestBodyFile.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,7 +2,7 @@
 // call.
 #include "http/RestRequest.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The answer a route builds: status, body, content type and extra headers.
 #include "http/RestResponse.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 #include "http/RestRequest.h"
 
 #include <json/json.h>

@@ -2,12 +2,12 @@
 // when nobody takes it and turns every failure into a JSON error answer.
 #include "http/RestRouter.h"
 
-#include "ServerLog.h"
-#include "http/HttpError.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
+#include "http/IPluginRoutes.h"
 #include "http/IRouteGroup.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
-#include "plugins/PluginHost.h"
 
 namespace KraleDevServer
 {

@@ -9,13 +9,13 @@
 namespace KraleDevServer
 {
   class IRouteGroup;
-  class PluginHost;
+  class IPluginRoutes;
 
   class RestRouter : public IRestDispatcher
   {
   public:
     // `plugins` may be null (no plug-in loaded).
-    explicit RestRouter(PluginHost* plugins) : plugins_(plugins) {}
+    explicit RestRouter(IPluginRoutes* plugins) : plugins_(plugins) {}
 
     // Groups are tried in the order they were added; the router does not own them.
     void AddGroup(IRouteGroup& group) { groups_.push_back(&group); }
@@ -25,7 +25,7 @@ namespace KraleDevServer
   private:
     void DispatchUnprotected(RestResponse& response, const RestRequest& request, bool withPlugins);
 
-    PluginHost* plugins_;
+    IPluginRoutes* plugins_;
     std::vector<IRouteGroup*> groups_;
   };
 } // namespace KraleDevServer

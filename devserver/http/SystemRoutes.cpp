@@ -2,10 +2,10 @@
 // plug-ins).
 #include "http/SystemRoutes.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
+#include "http/IPluginRoutes.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
-#include "plugins/PluginHost.h"
 
 namespace KraleDevServer
 {
@@ -40,7 +40,7 @@ namespace KraleDevServer
       Json::Value names(Json::arrayValue);
       if (plugins_ != nullptr)
       {
-        for (const PluginHost::PluginInfo& plugin : plugins_->GetPlugins())
+        for (const IPluginRoutes::PluginDescription& plugin : plugins_->DescribePlugins())
           names.append(plugin.name);
       }
       if (webViewer_)
@@ -55,7 +55,7 @@ namespace KraleDevServer
       std::string script;
       if (plugins_ != nullptr)
       {
-        for (const auto& entry : plugins_->GetRegistry().GetExplorerScripts())
+        for (const auto& entry : plugins_->GetExplorerScripts())
           script += "// Extension of the explorer by the plug-in \"" + entry.first + "\"\n" +
                     entry.second + "\n\n";
       }
@@ -74,19 +74,17 @@ namespace KraleDevServer
     }
     if (plugins_ != nullptr)
     {
-      for (const PluginHost::PluginInfo& plugin : plugins_->GetPlugins())
+      for (const IPluginRoutes::PluginDescription& plugin : plugins_->DescribePlugins())
       {
         if (plugin.name != name)
           continue;
         answer["ID"] = plugin.name;
         answer["Version"] = plugin.version;
-        std::string value;
-        if (plugins_->GetRegistry().LookupProperty(value, name, VelkoraPluginProperty_Description))
-          answer["Description"] = value;
-        if (plugins_->GetRegistry().LookupProperty(value, name, VelkoraPluginProperty_RootUri))
-          answer["RootUri"] = value;
-        answer["ExtendsVelkoraExplorer"] = plugins_->GetRegistry().LookupProperty(
-            value, name, VelkoraPluginProperty_ExplorerScript);
+        if (plugin.hasDescription)
+          answer["Description"] = plugin.description;
+        if (plugin.hasRootUri)
+          answer["RootUri"] = plugin.rootUri;
+        answer["ExtendsVelkoraExplorer"] = plugin.extendsExplorer;
         response.AnswerJson(answer);
         return true;
       }

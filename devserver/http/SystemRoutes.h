@@ -8,14 +8,14 @@
 
 namespace KraleDevServer
 {
-  class PluginHost;
+  class IPluginRoutes;
 
   class SystemRoutes : public IRouteGroup
   {
   public:
     // `plugins` may be null. With `webViewer` the built-in stand-in of the web-viewer plug-in is
     // listed among the plug-ins (its routes are WebViewerRoutes).
-    SystemRoutes(const std::string& serverVersion, PluginHost* plugins, bool webViewer)
+    SystemRoutes(const std::string& serverVersion, IPluginRoutes* plugins, bool webViewer)
         : serverVersion_(serverVersion), plugins_(plugins), webViewer_(webViewer)
     {
     }
@@ -27,7 +27,7 @@ namespace KraleDevServer
 
   private:
     std::string serverVersion_;
-    PluginHost* plugins_;
+    IPluginRoutes* plugins_;
     bool webViewer_;
   };
 } // namespace KraleDevServer

@@ -2,8 +2,8 @@
 // "/web-viewer/instances/jpeg{quality}-{instance}_{frame}".
 #include "http/WebViewerRoutes.h"
 
+#include "common/HttpError.h"
 #include "dicom/InstanceFiles.h"
-#include "http/HttpError.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "images/ImageEncoder.h"

@@ -1,7 +1,7 @@
 // Encodes rendered frames as PNG (libpng), PAM (Netpbm's P7) or JPEG (libjpeg-turbo).
 #include "images/ImageEncoder.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <png.h>
 

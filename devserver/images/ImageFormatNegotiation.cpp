@@ -1,7 +1,7 @@
 // Picks the encoding of a rendered image from the request's "Accept" header.
 #include "images/ImageFormatNegotiation.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <algorithm>
 #include <cctype>

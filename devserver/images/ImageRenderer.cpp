@@ -2,7 +2,7 @@
 // and web-viewer routes.
 #include "images/ImageRenderer.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 #include "images/PixelDataReader.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // values.
 #include "images/PixelDataReader.h"
 
+#include "common/HttpError.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>

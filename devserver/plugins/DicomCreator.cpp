@@ -1,9 +1,9 @@
 // Builds a new DICOM file from a JSON description (the plug-ins' "create DICOM" service).
 #include "plugins/DicomCreator.h"
 
+#include "common/HttpError.h"
 #include "dicom/DicomMemoryWriter.h"
 #include "dicom/TagParser.h"
-#include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -2,8 +2,8 @@
 // and with DCMTK for DICOM frames, encoded with the server's own PNG and JPEG encoders.
 #include "plugins/HostImages.h"
 
+#include "common/HttpError.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 #include "images/ImageEncoder.h"
 #include "images/PixelDataReader.h"
 #include "plugins/HostErrorCodes.h"

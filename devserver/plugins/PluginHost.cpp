@@ -1,8 +1,8 @@
 // Loads plug-in shared libraries as the server does and runs their REST and change callbacks.
 #include "plugins/PluginHost.h"
 
-#include "ServerLog.h"
-#include "http/HttpError.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "plugins/HostInstance.h"
@@ -194,6 +194,31 @@ namespace KraleDevServer
     for (const auto& plugin : plugins_)
       result.push_back(plugin->info);
     return result;
+  }
+
+  std::vector<IPluginRoutes::PluginDescription> PluginHost::DescribePlugins() const
+  {
+    std::vector<PluginDescription> descriptions;
+    for (const PluginInfo& plugin : GetPlugins())
+    {
+      PluginDescription description;
+      description.name = plugin.name;
+      description.version = plugin.version;
+      description.hasDescription = registry_.LookupProperty(description.description, plugin.name,
+                                                            VelkoraPluginProperty_Description);
+      description.hasRootUri =
+          registry_.LookupProperty(description.rootUri, plugin.name, VelkoraPluginProperty_RootUri);
+      std::string script;
+      description.extendsExplorer =
+          registry_.LookupProperty(script, plugin.name, VelkoraPluginProperty_ExplorerScript);
+      descriptions.push_back(description);
+    }
+    return descriptions;
+  }
+
+  std::vector<std::pair<std::string, std::string>> PluginHost::GetExplorerScripts() const
+  {
+    return registry_.GetExplorerScripts();
   }
 
   bool PluginHost::HandleRequest(RestResponse& response, const RestRequest& request)

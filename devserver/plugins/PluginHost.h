@@ -1,6 +1,7 @@
 // Loads plug-in shared libraries as the server does and runs their REST and change callbacks.
 #pragma once
 
+#include "http/IPluginRoutes.h"
 #include "plugins/PluginRegistry.h"
 #include "plugins/PluginServices.h"
 
@@ -12,10 +13,7 @@
 
 namespace KraleDevServer
 {
-  class RestRequest;
-  class RestResponse;
-
-  class PluginHost
+  class PluginHost : public IPluginRoutes
   {
   public:
     struct PluginInfo
@@ -28,7 +26,7 @@ namespace KraleDevServer
     explicit PluginHost(const std::string& serverVersion);
 
     // Calls VelkoraPluginFinalize of every plug-in, then unloads them.
-    ~PluginHost();
+    ~PluginHost() override;
 
     PluginServices& GetServices() { return services_; }
     PluginRegistry& GetRegistry() { return registry_; }
@@ -40,8 +38,9 @@ namespace KraleDevServer
 
     const std::vector<PluginInfo> GetPlugins() const;
 
-    // Runs the first plug-in route that matches the request's path. False when none matches.
-    bool HandleRequest(RestResponse& response, const RestRequest& request);
+    bool HandleRequest(RestResponse& response, const RestRequest& request) override;
+    std::vector<PluginDescription> DescribePlugins() const override;
+    std::vector<std::pair<std::string, std::string>> GetExplorerScripts() const override;
 
     // Calls every change callback, in registration order, on the calling thread. Results other
     // than 0 are logged.

@@ -2,7 +2,7 @@
 // freeMemory.
 #include "plugins/PluginMemory.h"
 
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 
 #include <cstdlib>
 #include <cstring>

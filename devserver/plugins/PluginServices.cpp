@@ -2,17 +2,17 @@
 // internal REST calls, DICOM conversions, file and HTTP access.
 #include "plugins/PluginServices.h"
 
-#include "ServerLog.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
+#include "dicom/IDicomSource.h"
 #include "dicom/TagJsonWriter.h"
-#include "http/HttpError.h"
 #include "http/IRestDispatcher.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
 #include "plugins/DicomCreator.h"
 #include "plugins/HostErrorCodes.h"
 #include "plugins/HostInstance.h"
-#include "plugins/IDicomSource.h"
 #include "plugins/PluginMemory.h"
 #include "plugins/PluginRegistry.h"
 

@@ -2,8 +2,8 @@
 // with the test plug-in loaded, exercised over HTTP.
 #include "DevServer.h"
 
-#include "ServerLog.h"
 #include "TestDicomFactory.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomIndex.h"
 #include "dicom/ResourceIdentifiers.h"
 #include "plugins/PluginMemory.h"

@@ -2,10 +2,10 @@
 // that say what really happened to the user's files.
 #include "dicom/DicomStore.h"
 
-#include "ServerLog.h"
 #include "TestDicomFactory.h"
+#include "common/HttpError.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

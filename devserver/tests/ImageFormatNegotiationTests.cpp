@@ -1,7 +1,7 @@
 // Tests of ImageFormatNegotiation: the image encoding chosen from an "Accept" header.
 #include "images/ImageFormatNegotiation.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "images/ImageRenderer.h"
 
 #include "TestDicomFactory.h"
+#include "common/HttpError.h"
 #include "dicom/DicomFileLoader.h"
-#include "http/HttpError.h"
 #include "images/PixelDataReader.h"
 
 #include <dcmtk/config/osconfig.h>

@@ -3,7 +3,7 @@
 #include "images/PixelDataReader.h"
 
 #include "TestDicomFactory.h"
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,7 +1,7 @@
 // Tests of RestRequest: how request targets are split and decoded.
 #include "http/RestRequest.h"
 
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 #include <gtest/gtest.h>
 

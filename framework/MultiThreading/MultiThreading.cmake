@@ -1,10 +1,11 @@
-# Concurrency utilities (shared queue, semaphore, worker pool), the shared-library loader and the
-# tests of the server barrier (in SystemToolbox): the native build only, since the viewer module
-# runs on the browser's single thread and loads no library. Included by the framework's
+# Concurrency utilities (shared queue, semaphore, worker pool, parallel loop), the shared-library
+# loader and the tests of the server barrier (in SystemToolbox): the native build only, since the
+# viewer module runs on the browser's single thread and loads no library. Included by the framework's
 # CMakeLists.txt once VelkoraFramework exists.
 
 if(NOT EMSCRIPTEN)
   target_sources(VelkoraFramework PRIVATE
+    MultiThreading/ParallelLoop.cpp
     MultiThreading/RunnableWorkersPool.cpp
     MultiThreading/Semaphore.cpp
     MultiThreading/SharedMessageQueue.cpp
@@ -13,6 +14,7 @@ if(NOT EMSCRIPTEN)
   target_link_libraries(VelkoraFramework PUBLIC ${CMAKE_DL_LIBS})
 
   add_executable(MultiThreadingTests
+    MultiThreading/tests/ParallelLoopTests.cpp
     MultiThreading/tests/RunnableWorkersPoolTests.cpp
     MultiThreading/tests/SemaphoreTests.cpp
     MultiThreading/tests/SharedMessageQueueTests.cpp

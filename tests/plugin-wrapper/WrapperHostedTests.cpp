@@ -2,7 +2,7 @@
 // host services and the wrapper test plug-in, on the generated demo study.
 #include "DevServer.h"
 
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
 #include "plugins/PluginHost.h"
 

@@ -5,14 +5,12 @@
 #include "DemoPhantom.h"
 #include "DemoStudyLayout.h"
 
+#include "MultiThreading/ParallelLoop.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <dcmtk/dcmdata/dctk.h>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace KraleDemo
 {
@@ -114,49 +112,8 @@ namespace KraleDemo
 
   void DemoCtSeriesWriter::WriteSeries(const std::string& folder, unsigned threads)
   {
-    std::atomic<unsigned> next(1);
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-
-    auto work = [&]()
-    {
-      for (;;)
-      {
-        const unsigned instanceNumber = next++;
-        if (instanceNumber > DemoStudyLayout::CT_SLICES)
-        {
-          return;
-        }
-        try
-        {
-          WriteSlice(folder, instanceNumber);
-        }
-        catch (...)
-        {
-          std::lock_guard<std::mutex> lock(failureMutex);
-          if (!failure)
-          {
-            failure = std::current_exception();
-          }
-          next = DemoStudyLayout::CT_SLICES + 1; // stop the other workers early
-          return;
-        }
-      }
-    };
-
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < std::max(1u, threads); i++)
-    {
-      workers.emplace_back(work);
-    }
-    work();
-    for (std::thread& worker : workers)
-    {
-      worker.join();
-    }
-    if (failure)
-    {
-      std::rethrow_exception(failure);
-    }
+    Velkora::ParallelLoop::Run(DemoStudyLayout::CT_SLICES, threads,
+                               [&](size_t index)
+                               { WriteSlice(folder, static_cast<unsigned>(index) + 1); });
   }
 } // namespace KraleDemo

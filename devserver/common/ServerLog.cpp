@@ -1,6 +1,6 @@
 // The development server's own log: one line per entry on the standard error stream, safe from any
 // thread.
-#include "ServerLog.h"
+#include "common/ServerLog.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // A failure that a REST route reports to its client: HTTP status, the server's numeric error code,
 // details.
-#include "http/HttpError.h"
+#include "common/HttpError.h"
 
 namespace KraleDevServer
 {
