@@ -18,6 +18,7 @@ BUILD ?= build
 NATIVE := $(BUILD)/native
 WASM := $(BUILD)/wasm
 SANITIZE := $(BUILD)/sanitize
+TSAN := $(BUILD)/tsan
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 # The WebAssembly third-party builds: one folder per revision of their build script, shared by
@@ -49,7 +50,7 @@ endif
 export KRALE_SKIP_TESTS := $(SKIPPED_TESTS)
 export KRALE_NATIVE_ONLY := $(NATIVE_ONLY)
 
-.PHONY: all deps wasm-deps wasm native build test sanitize bench fuzz demo format format-check clean
+.PHONY: all deps wasm-deps wasm native build test sanitize tsan bench fuzz demo format format-check clean
 
 all: build
 
@@ -79,18 +80,32 @@ build: native
 test: format-check build
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
+	$(MAKE) tsan
 	@if [ -n "$(SKIPPED_TESTS)" ]; then \
 	  echo "make test: passed without the test groups left out on purpose: $(SKIPPED_TESTS)"; fi
 
-# The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the server,
-# the browser tests and the WebAssembly tests are left to the build above.
+# The unit tests and the development server's tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the browser tests, the WebAssembly tests and the real-data tests
+# (the whole server on the clinical studies, started as a process) are left to the build above.
 sanitize: $(NATIVE_NEEDS)
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKRALE_SANITIZE=ON -DKRALE_BUILD_SERVER=OFF \
-	  -DKRALE_BUILD_BENCHMARKS=OFF $(NATIVE_FLAGS) "-DKRALE_SKIP_TESTS=server browser $(SKIPPED_TESTS)" \
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKRALE_SANITIZE=ON \
+	  -DKRALE_BUILD_BENCHMARKS=OFF $(NATIVE_FLAGS) "-DKRALE_SKIP_TESTS=browser $(SKIPPED_TESTS)" \
 	  >/dev/null
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE browser
+	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE 'browser|realdata'
+
+# The tests of the code that threads share (caches, worker pools and queues, metrics, storage,
+# the development server) built with ThreadSanitizer, in a tree of their own: a data race or a
+# lock-order inversion fails the test that shows it.
+TSAN_TARGETS := CacheTests MultiThreadingTests FileStorageTests FrameworkTests DevServerTests
+tsan: deps
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DKRALE_TSAN=ON -DKRALE_BUILD_PLUGIN=OFF \
+	  -DKRALE_WASM_DIR= -DKRALE_BUILD_BENCHMARKS=OFF "-DKRALE_SKIP_TESTS=browser wasm plugin" \
+	  >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -L tsan
 
 bench: build
 	@scripts/run-benchmarks.sh $(NATIVE)

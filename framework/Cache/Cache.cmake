@@ -15,7 +15,7 @@ if(NOT EMSCRIPTEN)
     Cache/tests/MemoryObjectCacheTests.cpp
     Cache/tests/SharedArchiveTests.cpp)
   target_link_libraries(CacheTests PRIVATE VelkoraFramework KraleWarnings GTest::gtest_main)
-  krale_add_gtest(CacheTests framework)
+  krale_add_gtest(CacheTests framework THREADED TIMEOUT 60)
 endif()
 
 if(NOT EMSCRIPTEN AND KRALE_BUILD_BENCHMARKS)

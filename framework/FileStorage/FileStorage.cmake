@@ -20,7 +20,7 @@ if(NOT EMSCRIPTEN)
     FileStorage/tests/MemoryStorageAreaTests.cpp
     FileStorage/tests/TemporaryFileTests.cpp)
   target_link_libraries(FileStorageTests PRIVATE VelkoraFramework KraleWarnings GTest::gtest_main)
-  krale_add_gtest(FileStorageTests framework)
+  krale_add_gtest(FileStorageTests framework THREADED TIMEOUT 60)
 
   if(KRALE_BUILD_BENCHMARKS)
     add_executable(FileStorageBenchmarks FileStorage/benchmarks/FileStorageBenchmarks.cpp)

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Velkora;
 using Velkora::TestSupport::GetRaisedCode;
@@ -23,6 +26,18 @@ namespace
     explicit Tracked(int& alive) : alive_(alive) { alive_++; }
 
     ~Tracked() override { alive_--; }
+  };
+
+  // As Tracked, for objects that other threads evict.
+  class SharedTracked : public IDynamicObject
+  {
+  private:
+    std::atomic<int>& alive_;
+
+  public:
+    explicit SharedTracked(std::atomic<int>& alive) : alive_(alive) { alive_++; }
+
+    ~SharedTracked() override { alive_--; }
   };
 
   bool Has(SharedArchive& archive, const std::string& id)
@@ -107,4 +122,52 @@ TEST(SharedArchive, HeldAccessorKeepsItsObjectWhenItsOwnThreadRemovesIt)
   }
   EXPECT_EQ(1, alive);
   EXPECT_FALSE(Has(archive, id));
+}
+
+// Threads adding, reading, listing and removing at once (under ThreadSanitizer in make test): the
+// archive stays within its size and every object it hands out is alive.
+TEST(SharedArchive, ConcurrentUsersKeepTheSizeAndTheObjects)
+{
+  std::atomic<int> alive(0);
+  std::atomic<int> missing(0);
+  {
+    SharedArchive archive(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+    {
+      threads.emplace_back(
+          [&]
+          {
+            for (int i = 0; i < 500; i++)
+            {
+              const std::string id = archive.Add(new SharedTracked(alive));
+              {
+                SharedArchive::Accessor accessor(archive, id);
+                if (accessor.IsValid() &&
+                    dynamic_cast<SharedTracked*>(&accessor.GetItem()) == nullptr)
+                {
+                  missing++;
+                }
+              }
+              std::list<std::string> items;
+              archive.List(items);
+              if (items.size() > 8)
+              {
+                missing++;
+              }
+              if (i % 3 == 0)
+              {
+                archive.Remove(id);
+              }
+            }
+          });
+    }
+    for (std::thread& thread : threads)
+    {
+      thread.join();
+    }
+    EXPECT_LE(alive.load(), 8);
+  }
+  EXPECT_EQ(0, missing.load());
+  EXPECT_EQ(0, alive.load());
 }
