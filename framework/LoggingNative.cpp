@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <ostream>
 #include <unistd.h>
 
@@ -60,10 +61,12 @@ namespace Velkora
       };
 
       // Never destroyed: objects torn down at exit may still log, whatever the order in which the
-      // translation units are finalised.
+      // translation units are finalised. Built in static storage rather than on the heap, so that
+      // a plug-in unloaded by its server leaves no memory behind.
       StandAloneState& GetState()
       {
-        static StandAloneState* state = new StandAloneState;
+        alignas(StandAloneState) static unsigned char storage[sizeof(StandAloneState)];
+        static StandAloneState* state = new (storage) StandAloneState;
         return *state;
       }
 
