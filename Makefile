@@ -98,7 +98,8 @@ sanitize: $(NATIVE_NEEDS)
 # The tests of the code that threads share (caches, worker pools and queues, metrics, storage,
 # the development server) built with ThreadSanitizer, in a tree of their own: a data race or a
 # lock-order inversion fails the test that shows it.
-TSAN_TARGETS := CacheTests MultiThreadingTests FileStorageTests FrameworkTests DevServerTests
+TSAN_TARGETS := CacheTests MultiThreadingTests FileStorageTests CoreTests LoggingTests ToolboxTests \
+  HttpTests RestTests SerializationTests MetricsTests DicomFormatTests DevServerTests
 tsan: deps
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DKRALE_TSAN=ON -DKRALE_BUILD_PLUGIN=OFF \
 	  -DKRALE_WASM_DIR= -DKRALE_BUILD_BENCHMARKS=OFF "-DKRALE_SKIP_TESTS=browser wasm plugin" \

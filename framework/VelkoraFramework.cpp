@@ -1,8 +1,8 @@
 // Start and stop of the framework as a whole, for programs that use it outside the server.
 #include "VelkoraFramework.h"
 
-#include "Logging.h"
-#include "Toolbox.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 namespace Velkora
 {

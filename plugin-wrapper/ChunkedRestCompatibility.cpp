@@ -4,7 +4,7 @@
 
 #include "RestAnswers.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <memory>
 

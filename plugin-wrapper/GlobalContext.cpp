@@ -1,7 +1,7 @@
 // The library-wide host context: written once at start-up, before any callback, then only read.
 #include "GlobalContext.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraPlugins
 {

@@ -5,7 +5,7 @@
 #include "JsonToolbox.h"
 #include "VelkoraString.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // Conversion between header maps and the host's parallel header arrays.
 #include "PluginHttpHeaders.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <limits>
 

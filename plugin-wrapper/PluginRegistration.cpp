@@ -3,7 +3,7 @@
 
 #include "GlobalContext.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraPlugins
 {

@@ -5,7 +5,7 @@
 #include "JsonToolbox.h"
 #include "MemoryBuffer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraPlugins
 {

@@ -4,7 +4,7 @@
 #include "GlobalContext.h"
 #include "MemoryBuffer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraPlugins
 {

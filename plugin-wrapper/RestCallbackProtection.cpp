@@ -1,7 +1,7 @@
 // The exception-to-code mapping shared by every protected callback.
 #include "RestCallbackProtection.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,7 +1,7 @@
 // Extension table of the MIME type detection (kept beside the plug-in's file serving).
 #include "AutodetectMimeType.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include <cstring>
 

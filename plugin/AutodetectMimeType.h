@@ -4,7 +4,7 @@
 // It shares the namespace of the framework's SystemToolbox, where callers look for it, but stays
 // beside the file serving that is its only user, so the framework carries no extension table.
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Access to the embedded files over the arrays of the generated source.
 #include "EmbeddedResources.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace EmbeddedResources
 {

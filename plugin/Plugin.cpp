@@ -3,13 +3,13 @@
 #include "EmbeddedResources.h"
 #include "ServeEmbeddedFile.h"
 
+#include "Core/VelkoraException.h"
 #include "GlobalContext.h"
 #include "PluginRegistration.h"
 #include "RestApi.h"
 #include "RestCallbackProtection.h"
-#include "VelkoraException.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include <cstdio>
 #include <cstring>

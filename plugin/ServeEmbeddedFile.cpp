@@ -3,9 +3,9 @@
 
 #include "AutodetectMimeType.h"
 
+#include "Core/VelkoraException.h"
 #include "GlobalContext.h"
 #include "RestAnswers.h"
-#include "VelkoraException.h"
 
 void ServeEmbeddedFile(VelkoraPluginRestOutput* output, const char* url,
                        const VelkoraPluginHttpRequest* request,

@@ -5,8 +5,8 @@
 #include "common/HttpError.h"
 #include "http/RestRequest.h"
 
-#include "MultipartStreamReader.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Http/MultipartStreamReader.h"
 
 #include <fstream>
 

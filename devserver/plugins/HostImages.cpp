@@ -9,10 +9,10 @@
 #include "plugins/HostErrorCodes.h"
 #include "plugins/PluginMemory.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/ImageAccessor.h"
 #include "Images/JpegReader.h"
 #include "Images/PngReader.h"
-#include "VelkoraException.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -1,8 +1,8 @@
 // Keys ordered by recency of use, each with an optional payload: the common core of the caches.
 #pragma once
 
-#include "Enumerations.h"
-#include "VelkoraException.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
 
 #include <cstddef>
 #include <list>

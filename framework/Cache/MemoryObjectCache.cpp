@@ -1,5 +1,5 @@
 // The memory-bounded object cache: an LRU index of owned items and their recorded sizes.
-#include "MemoryObjectCache.h"
+#include "Cache/MemoryObjectCache.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

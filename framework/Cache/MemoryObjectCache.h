@@ -1,8 +1,8 @@
 // A cache of objects bounded by their total memory usage, evicting the least recently used.
 #pragma once
 
-#include "ICacheable.h"
-#include "LeastRecentlyUsedIndex.h"
+#include "Cache/ICacheable.h"
+#include "Cache/LeastRecentlyUsedIndex.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 

@@ -1,5 +1,5 @@
 // The string cache: each string is an object of the object cache whose usage is its length.
-#include "MemoryStringCache.h"
+#include "Cache/MemoryStringCache.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // A memory-bounded cache of strings, over the object cache.
 #pragma once
 
-#include "MemoryObjectCache.h"
+#include "Cache/MemoryObjectCache.h"
 
 #include <cstddef>
 #include <string>

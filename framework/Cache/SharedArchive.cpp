@@ -1,8 +1,8 @@
 // The archive of objects under UUID keys: a map of shared objects and a key-only LRU index.
-#include "SharedArchive.h"
+#include "Cache/SharedArchive.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 namespace Velkora
 {

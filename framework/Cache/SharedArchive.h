@@ -1,8 +1,8 @@
 // Up to N objects kept under generated UUIDs, the least recently used one evicted when full.
 #pragma once
 
-#include "IDynamicObject.h"
-#include "LeastRecentlyUsedIndex.h"
+#include "Cache/LeastRecentlyUsedIndex.h"
+#include "Core/IDynamicObject.h"
 
 #include <cstddef>
 #include <list>

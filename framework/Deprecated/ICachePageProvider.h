@@ -1,7 +1,7 @@
 // The source of the pages of the deprecated page cache.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The deprecated page cache over an LRU index of owned pages.
-#include "MemoryCache.h"
+#include "Deprecated/MemoryCache.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 namespace Velkora
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Cache/LeastRecentlyUsedIndex.h"
-#include "ICachePageProvider.h"
+#include "Deprecated/ICachePageProvider.h"
 
 #include <cstddef>
 #include <memory>

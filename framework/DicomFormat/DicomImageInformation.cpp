@@ -1,10 +1,10 @@
 // Image layout from the tags of a DICOM instance.
-#include "DicomImageInformation.h"
+#include "DicomFormat/DicomImageInformation.h"
 
-#include "../DicomTag.h"
-#include "../Logging.h"
-#include "../Toolbox.h"
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <string>
 

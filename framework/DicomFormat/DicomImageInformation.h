@@ -2,8 +2,8 @@
 // can hold its decoded frames.
 #pragma once
 
-#include "../Enumerations.h"
-#include "DicomMap.h"
+#include "Core/Enumerations.h"
+#include "DicomFormat/DicomMap.h"
 
 #include <cstdint>
 

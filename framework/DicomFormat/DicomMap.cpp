@@ -1,9 +1,9 @@
 // Tag maps: storage, lookups and the readers of the server's and DICOMweb's JSON forms.
-#include "DicomMap.h"
+#include "DicomFormat/DicomMap.h"
 
-#include "../Enumerations.h"
-#include "../Toolbox.h"
-#include "../VelkoraException.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,8 +1,8 @@
 // The DICOM attributes of one instance, keyed by tag, as read from the server's JSON documents.
 #pragma once
 
-#include "../DicomTag.h"
-#include "DicomValue.h"
+#include "DicomFormat/DicomTag.h"
+#include "DicomFormat/DicomValue.h"
 
 #include <json/value.h>
 

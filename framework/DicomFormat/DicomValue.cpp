@@ -1,8 +1,8 @@
 // DICOM attribute values and their numeric readings.
-#include "DicomValue.h"
+#include "DicomFormat/DicomValue.h"
 
-#include "../Toolbox.h"
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 // The append-only temporary file.
-#include "FileBuffer.h"
+#include "FileStorage/FileBuffer.h"
 
-#include "TemporaryFile.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "FileStorage/TemporaryFile.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 // The attachment record.
-#include "FileInfo.h"
+#include "FileStorage/FileInfo.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace Velkora
 {

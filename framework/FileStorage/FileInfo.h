@@ -1,7 +1,7 @@
 // The description of one attachment: its UUID, content type, sizes, digests and compression.
 #pragma once
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <cstdint>
 #include <string>

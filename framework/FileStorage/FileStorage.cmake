@@ -1,9 +1,9 @@
 # Storage areas (on disk and in memory), attachment records, temporary files and the memory
 # buffers of their reads. The native build only: the browser has no file system of its own.
-# Included by the framework's CMakeLists.txt once VelkoraFramework exists.
+# Included by the framework's CMakeLists.txt.
 
 if(NOT EMSCRIPTEN)
-  target_sources(VelkoraFramework PRIVATE
+  add_library(VelkoraFileStorage STATIC
     FileStorage/FileBuffer.cpp
     FileStorage/FileInfo.cpp
     FileStorage/FilesystemStorage.cpp
@@ -13,17 +13,22 @@ if(NOT EMSCRIPTEN)
     FileStorage/StringMemoryBuffer.cpp
     FileStorage/TemporaryFile.cpp
   )
+  krale_framework_module(VelkoraFileStorage)
+  target_link_libraries(VelkoraFileStorage PUBLIC VelkoraCore Boost::filesystem
+    PRIVATE VelkoraLogging VelkoraToolbox)
 
   add_executable(FileStorageTests
     FileStorage/tests/FilesystemStorageTests.cpp
     FileStorage/tests/MemoryBuffersTests.cpp
     FileStorage/tests/MemoryStorageAreaTests.cpp
     FileStorage/tests/TemporaryFileTests.cpp)
-  target_link_libraries(FileStorageTests PRIVATE VelkoraFramework KraleWarnings GTest::gtest_main)
+  target_link_libraries(FileStorageTests PRIVATE VelkoraFileStorage VelkoraToolbox
+    VelkoraFrameworkTestSupport KraleWarnings GTest::gtest_main)
   krale_add_gtest(FileStorageTests framework THREADED TIMEOUT 60)
 
   if(KRALE_BUILD_BENCHMARKS)
     add_executable(FileStorageBenchmarks FileStorage/benchmarks/FileStorageBenchmarks.cpp)
-    target_link_libraries(FileStorageBenchmarks PRIVATE VelkoraFramework benchmark::benchmark_main)
+    target_link_libraries(FileStorageBenchmarks PRIVATE VelkoraFileStorage VelkoraToolbox
+      benchmark::benchmark_main)
   endif()
 endif()

@@ -2,14 +2,14 @@
 // final place, then linked there: link() never replaces an existing file, so two creators of the
 // same UUID cannot overwrite each other, and a crash before the link leaves only a file that no
 // read or listing ever takes for an attachment.
-#include "FilesystemStorage.h"
+#include "FileStorage/FilesystemStorage.h"
 
-#include "Logging.h"
-#include "StorageLogging.h"
-#include "StringMemoryBuffer.h"
-#include "SystemToolbox.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "FileStorage/StorageLogging.h"
+#include "FileStorage/StringMemoryBuffer.h"
+#include "Logging/Logging.h"
+#include "Toolbox/SystemToolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <boost/filesystem.hpp>
 

@@ -1,7 +1,7 @@
 // A storage area on disk: root/ab/cd/abcd...uuid, one file per attachment, no extension.
 #pragma once
 
-#include "IStorageArea.h"
+#include "FileStorage/IStorageArea.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -1,8 +1,8 @@
 // Where attachments live: files addressed by UUID and content type.
 #pragma once
 
-#include "Enumerations.h"
-#include "IMemoryBuffer.h"
+#include "Core/Enumerations.h"
+#include "FileStorage/IMemoryBuffer.h"
 
 #include <cstdint>
 #include <memory>

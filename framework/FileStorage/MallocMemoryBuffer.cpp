@@ -1,7 +1,7 @@
 // The memory buffer over foreign allocations.
-#include "MallocMemoryBuffer.h"
+#include "FileStorage/MallocMemoryBuffer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // A memory buffer over bytes allocated elsewhere, given back through their own free function.
 #pragma once
 
-#include "IMemoryBuffer.h"
+#include "FileStorage/IMemoryBuffer.h"
 
 namespace Velkora
 {

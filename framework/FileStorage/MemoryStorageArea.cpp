@@ -1,10 +1,10 @@
 // The storage area in memory: a map from UUID to a private copy of each attachment.
-#include "MemoryStorageArea.h"
+#include "FileStorage/MemoryStorageArea.h"
 
-#include "Logging.h"
-#include "StorageLogging.h"
-#include "StringMemoryBuffer.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "FileStorage/StorageLogging.h"
+#include "FileStorage/StringMemoryBuffer.h"
+#include "Logging/Logging.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // A storage area in memory, for tests and for servers that keep nothing on disk.
 #pragma once
 
-#include "IStorageArea.h"
+#include "FileStorage/IStorageArea.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 // The texts that the storage areas log about their attachments.
-#include "StorageLogging.h"
+#include "FileStorage/StorageLogging.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // The texts that the storage areas log about their attachments.
 #pragma once
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <cstddef>
 #include <string>

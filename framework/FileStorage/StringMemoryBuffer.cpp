@@ -1,7 +1,7 @@
 // The string-backed memory buffer.
-#include "StringMemoryBuffer.h"
+#include "FileStorage/StringMemoryBuffer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // A memory buffer that owns one string.
 #pragma once
 
-#include "IMemoryBuffer.h"
+#include "FileStorage/IMemoryBuffer.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 // Temporary files, created exclusively with owner-only permissions.
-#include "TemporaryFile.h"
+#include "FileStorage/TemporaryFile.h"
 
-#include "Logging.h"
-#include "SystemToolbox.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/SystemToolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <boost/filesystem.hpp>
 

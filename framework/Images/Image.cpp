@@ -1,7 +1,7 @@
 // An image that owns its pixels.
-#include "Image.h"
+#include "Images/Image.h"
 
-#include "ImageProcessing.h"
+#include "Images/ImageProcessing.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // An image that owns its pixels: an ImageAccessor over its own ImageBuffer.
 #pragma once
 
-#include "ImageBuffer.h"
+#include "Images/ImageBuffer.h"
 
 #include <memory>
 

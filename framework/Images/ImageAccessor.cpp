@@ -1,7 +1,7 @@
 // A non-owning view of a rectangular pixel array.
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // A non-owning view of a rectangular pixel array: format, size, pitch and a read-only flag.
 #pragma once
 
-#include "../Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The owner of one pixel block.
-#include "ImageBuffer.h"
+#include "Images/ImageBuffer.h"
 
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The owner of one pixel block, (re)allocated lazily when its geometry has changed.
 #pragma once
 
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 namespace Velkora
 {

@@ -1,7 +1,7 @@
 // Pixel-level operations on image views.
-#include "ImageProcessing.h"
+#include "Images/ImageProcessing.h"
 
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 // linear transforms of the values and the range of a floating-point image.
 #pragma once
 
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <cstdint>
 

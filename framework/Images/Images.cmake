@@ -1,8 +1,8 @@
 # Images of the framework: views, owned images, the PAM, PNG and JPEG readers and the pixel
 # operations, with their tests, benchmarks and fuzzing targets. Included by the framework's
-# CMakeLists.txt once the VelkoraFramework target exists.
+# CMakeLists.txt.
 
-target_sources(VelkoraFramework PRIVATE
+add_library(VelkoraImages STATIC
   Images/Image.cpp
   Images/ImageAccessor.cpp
   Images/ImageBuffer.cpp
@@ -11,6 +11,11 @@ target_sources(VelkoraFramework PRIVATE
   Images/PamReader.cpp
   Images/PngReader.cpp
 )
+krale_framework_module(VelkoraImages)
+target_link_libraries(VelkoraImages PUBLIC VelkoraCore PRIVATE VelkoraLogging VelkoraToolbox)
+if(NOT EMSCRIPTEN)
+  target_link_libraries(VelkoraImages PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+endif()
 # Floating-point exceptions are never inspected: without trapping math the compilers may turn
 # the clamps of the per-pixel loops into selects and vectorise them (results are unchanged).
 set_source_files_properties(Images/ImageProcessing.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
@@ -24,14 +29,14 @@ endif()
 
 # Encoders that build the inputs of tests, benchmarks and fuzzing seeds from known pixels.
 add_library(ImageTestEncoders STATIC Images/tests/ImageTestEncoders.cpp)
-target_link_libraries(ImageTestEncoders PRIVATE KraleWarnings PUBLIC VelkoraFramework)
+target_link_libraries(ImageTestEncoders PRIVATE KraleWarnings PUBLIC VelkoraImages)
 
 if(EMSCRIPTEN)
   # The runner of benchmark cases under Node.js, for the framework's and the viewer's cases.
   add_library(ImagesBenchmarkRunnerWasm STATIC
     Images/benchmarks/ImagesBenchmarkRunnerWasm.cpp
     Images/benchmarks/ImagesBenchmarkTable.cpp)
-  target_include_directories(ImagesBenchmarkRunnerWasm PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Images/benchmarks)
+  target_include_directories(ImagesBenchmarkRunnerWasm PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(ImagesBenchmarkRunnerWasm PRIVATE KraleWarnings)
 
   # The same benchmark cases as ImagesBenchmarks, timed with std::chrono under Node.js.
@@ -54,7 +59,8 @@ else()
     Images/tests/JpegReaderTests.cpp
     Images/tests/PamReaderTests.cpp
     Images/tests/PngReaderTests.cpp)
-  target_link_libraries(ImagesTests PRIVATE ImageTestEncoders KraleWarnings GTest::gtest_main)
+  target_link_libraries(ImagesTests PRIVATE ImageTestEncoders VelkoraFrameworkTestSupport KraleWarnings
+    GTest::gtest_main)
   krale_add_gtest(ImagesTests framework)
 
   if(KRALE_BUILD_BENCHMARKS)
@@ -62,7 +68,7 @@ else()
     add_library(ImagesBenchmarkRunner STATIC
       Images/benchmarks/ImagesBenchmarkRunner.cpp
       Images/benchmarks/ImagesBenchmarkTable.cpp)
-    target_include_directories(ImagesBenchmarkRunner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Images/benchmarks)
+    target_include_directories(ImagesBenchmarkRunner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(ImagesBenchmarkRunner PRIVATE KraleWarnings PUBLIC benchmark::benchmark)
 
     add_executable(ImagesBenchmarks

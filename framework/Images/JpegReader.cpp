@@ -1,8 +1,8 @@
 // Decoder of JPEG images through libjpeg.
-#include "JpegReader.h"
+#include "Images/JpegReader.h"
 
-#include "../Logging.h"
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <csetjmp>
 #include <cstdint>

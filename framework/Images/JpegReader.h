@@ -1,7 +1,7 @@
 // Decoder of JPEG images through libjpeg (8-bit grayscale and RGB).
 #pragma once
 
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <string>
 

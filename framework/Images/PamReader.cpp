@@ -1,9 +1,9 @@
 // Decoder of the PAM format of the Netpbm family.
-#include "PamReader.h"
+#include "Images/PamReader.h"
 
-#include "../Logging.h"
-#include "../Toolbox.h"
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstdint>
 #include <cstdlib>

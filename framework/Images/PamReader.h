@@ -1,7 +1,7 @@
 // Decoder of the PAM format of the Netpbm family (8- and 16-bit grayscale and RGB).
 #pragma once
 
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <cstddef>
 #include <string>

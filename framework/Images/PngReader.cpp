@@ -1,8 +1,8 @@
 // Decoder of PNG images through libpng.
-#include "PngReader.h"
+#include "Images/PngReader.h"
 
-#include "../Logging.h"
-#include "../VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
 // Decoder of PNG images through libpng (8- and 16-bit grayscale, RGB, RGBA).
 #pragma once
 
-#include "ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <cstdint>
 #include <string>

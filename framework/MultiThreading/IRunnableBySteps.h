@@ -1,7 +1,7 @@
 // A task that a worker pool runs one slice at a time, in turn with the other tasks.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 namespace Velkora
 {

@@ -1,10 +1,10 @@
 // The workers pool: threads that take a runnable from a shared queue, run one step of it and
 // queue it again while it asks for more.
-#include "RunnableWorkersPool.h"
+#include "MultiThreading/RunnableWorkersPool.h"
 
-#include "Logging.h"
-#include "SharedMessageQueue.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "MultiThreading/SharedMessageQueue.h"
 
 #include <atomic>
 #include <exception>

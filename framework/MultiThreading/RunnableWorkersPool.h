@@ -1,7 +1,7 @@
 // A pool of worker threads that run step-wise tasks in turn, one step each.
 #pragma once
 
-#include "IRunnableBySteps.h"
+#include "MultiThreading/IRunnableBySteps.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,5 +1,5 @@
 // The counting semaphore.
-#include "Semaphore.h"
+#include "MultiThreading/Semaphore.h"
 
 namespace Velkora
 {

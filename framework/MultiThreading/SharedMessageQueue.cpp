@@ -1,7 +1,7 @@
 // The shared queue: one mutex over the list and its policy, one condition per event.
-#include "SharedMessageQueue.h"
+#include "MultiThreading/SharedMessageQueue.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <chrono>
 

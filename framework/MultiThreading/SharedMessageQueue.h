@@ -1,7 +1,7 @@
 // A bounded producer/consumer queue of owned objects, first-in first-out or last-in first-out.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <condition_variable>
 #include <list>

@@ -1,7 +1,7 @@
 // libFuzzer target: DecodeBase64 on arbitrary bytes must refuse or decode exactly as a plain
 // bit-by-bit decoder does, never misbehave; and a data URI carrying the same text must agree.
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstddef>
 #include <cstdint>

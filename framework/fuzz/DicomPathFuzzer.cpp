@@ -1,7 +1,7 @@
 // libFuzzer target: DicomPath::Parse on arbitrary text either refuses it with one of its two
 // error codes or gives a path whose text form parses back to the same path.
-#include "DicomPath.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "DicomFormat/DicomPath.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // libFuzzer target: any JSON document read as the server's tag JSON either is refused with one of
 // its two error codes or gives a map whose values the image-information reader and the numeric
 // readers take without misbehaving.
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstddef>
 #include <cstdint>

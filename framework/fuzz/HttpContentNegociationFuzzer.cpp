@@ -1,9 +1,9 @@
 // libFuzzer target: the registered types (first line, separated by spaces) and an Accept header
 // (the rest). Negotiation must refuse only with ErrorCode_BadRequest, call exactly one handler
 // when it succeeds, and choose the same way twice.
-#include "HttpContentNegociation.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Http/HttpContentNegociation.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstddef>
 #include <cstdint>

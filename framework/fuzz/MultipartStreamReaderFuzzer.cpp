@@ -1,7 +1,7 @@
 // libFuzzer target: a multipart body fed in chunks of sizes taken from the input must give the
 // same parts, end and error as the same body fed whole, and never misbehave.
-#include "MultipartStreamReader.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Http/MultipartStreamReader.h"
 
 #include <cstddef>
 #include <cstdint>

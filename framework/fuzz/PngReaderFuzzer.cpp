@@ -1,7 +1,7 @@
 // libFuzzer target: PngReader on arbitrary bytes must refuse or decode, never misbehave.
-#include "FuzzImageCheck.h"
+#include "Core/VelkoraException.h"
 #include "Images/PngReader.h"
-#include "VelkoraException.h"
+#include "fuzz/FuzzImageCheck.h"
 
 #include <cstddef>
 #include <cstdint>

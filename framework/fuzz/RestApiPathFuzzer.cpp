@@ -1,10 +1,10 @@
 // libFuzzer target: a route pattern and a request URI (separated by the first line feed). Parsing
 // and matching must fail only with ErrorCode_UriSyntax; a URI built from the pattern must match
 // it with the arguments it was built from, and the route tree must find it.
-#include "RestApiHierarchy.h"
-#include "RestApiPath.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Rest/RestApiHierarchy.h"
+#include "Rest/RestApiPath.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cstddef>

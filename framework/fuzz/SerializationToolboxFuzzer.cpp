@@ -1,9 +1,9 @@
 // libFuzzer target: the exact text parsers on arbitrary bytes must agree with the printed form of
 // what they accept, and the strict JSON readers on an arbitrary document must either read or
 // raise ErrorCode_BadFileFormat, leaving their output untouched when they raise.
-#include "SerializationToolbox.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Serialization/SerializationToolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: every character-set conversion, the UTF-8 decoder and the escape removal on
 // arbitrary bytes must give well-formed results and never misbehave.
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer target: web-service parameters read from an arbitrary JSON document either raise a
 // framework error and stay unchanged, or write a form that reads back to the same parameters.
-#include "Toolbox.h"
-#include "VelkoraException.h"
-#include "WebServiceParameters.h"
+#include "Core/VelkoraException.h"
+#include "Serialization/WebServiceParameters.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

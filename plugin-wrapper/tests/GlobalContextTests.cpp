@@ -5,8 +5,8 @@
 #include "VersionCheck.h"
 #include "tests/support/FrameworkTestSupport.h"
 
-#include "Enumerations.h"
-#include "VelkoraException.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "VelkoraImage.h"
 #include "tests/support/FrameworkTestSupport.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

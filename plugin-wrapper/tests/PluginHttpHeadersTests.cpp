@@ -1,7 +1,7 @@
 // Tests of the conversions between header maps and the host's header arrays.
 #include "PluginHttpHeaders.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

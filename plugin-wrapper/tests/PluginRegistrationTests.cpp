@@ -2,7 +2,7 @@
 #include "PluginRegistration.h"
 #include "ProcessHost.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ProcessHost.h"
 #include "RestAnswers.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

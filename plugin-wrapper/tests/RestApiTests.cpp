@@ -3,7 +3,7 @@
 #include "RestApi.h"
 #include "tests/support/FrameworkTestSupport.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

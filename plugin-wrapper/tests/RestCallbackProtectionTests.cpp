@@ -2,7 +2,7 @@
 #include "ProcessHost.h"
 #include "RestCallbackProtection.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "FakeHost.h"
 #include "PluginLibrary.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "plugins/PluginHost.h"
 
 #include "Images/PngReader.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

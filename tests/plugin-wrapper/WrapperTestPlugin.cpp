@@ -9,8 +9,8 @@
 #include "VelkoraConfiguration.h"
 #include "VelkoraImage.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstring>
 #include <functional>

@@ -11,8 +11,8 @@
 #include <Volumes/DicomStructureSet.h>
 
 #include "DicomFormat/DicomMap.h"
-#include "Logging.h"
-#include "Toolbox.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <boost/filesystem.hpp>
 #include <dcmtk/dcmdata/dctk.h>

@@ -1,12 +1,12 @@
 // End-to-end tests of the development server's REST routes on real RT studies (and the demo study),
 // each uploaded file by file through "POST /instances" into an empty server.
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
 #include "Images/ImageProcessing.h"
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 #include "Volumes/DicomInstanceParameters.h"
 #include "support/TestLoadersContext.h"
 

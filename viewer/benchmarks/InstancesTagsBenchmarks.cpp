@@ -4,7 +4,7 @@
 #include "Volumes/DicomInstanceParameters.h"
 
 #include "DicomFormat/DicomMap.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>

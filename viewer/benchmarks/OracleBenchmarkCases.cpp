@@ -5,7 +5,7 @@
 #include "Images/JpegReader.h"
 #include "Images/tests/ImageTestEncoders.h"
 #include "Oracle/GetVelkoraWebViewerJpegCommand.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 // framework's drivers of image benchmarks in both builds.
 #pragma once
 
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "Volumes/DicomStructureSet.h"
 
 #include "../tests/support/StructureSetTags.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include <benchmark/benchmark.h>
 

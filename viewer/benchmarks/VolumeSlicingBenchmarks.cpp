@@ -7,7 +7,7 @@
 #include "Volumes/GrayscaleStyleConfigurator.h"
 #include "Volumes/VoxelBuffer.h"
 
-#include "DicomTag.h"
+#include "DicomFormat/DicomTag.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // bytes, the rest giving the offsets and the pixel data, so that the copy and the ranges are
 // reached as often as the checks before them.
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include "support/TestDoseInstance.h"
 #include "support/TestLoadersContext.h"

@@ -5,7 +5,7 @@
 // bytes, so that the sorter and the spacing check are reached as often as the JSON checks.
 #include "Geometry/VolumeImageGeometry.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include "support/TestLoadersContext.h"
 

@@ -4,8 +4,8 @@
 #include "Loaders/FullVelkoraDataset.h"
 #include "Volumes/DicomStructureSet.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <cmath>
 #include <cstddef>

@@ -3,10 +3,10 @@
 // either as the whole JSON answer, or as the JPEG inside a well-formed answer whose stretch
 // range and flags come from the next bytes, so that both the JSON checks and the JPEG and
 // stretch paths are explored.
+#include "Core/VelkoraException.h"
 #include "Images/ImageAccessor.h"
 #include "Oracle/GetVelkoraWebViewerJpegCommand.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include "Oracle/VelkoraRestApiCommand.h"
 #include "Scene2DViewport/WheelInput.h"
 
-#include "support/FrameworkTestSupport.h"
 #include "support/TestDoseInstance.h"
 #include "support/TestLoadersContext.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // What the loaders read from an instance's tags: defaults, scaling, formats, frame offsets.
 #include "Volumes/DicomInstanceParameters.h"
 
-#include "DicomTag.h"
+#include "Core/VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
 #include "Geometry/VectorMath.h"
 #include "Images/Image.h"
-#include "VelkoraException.h"
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

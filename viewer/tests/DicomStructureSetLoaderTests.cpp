@@ -1,9 +1,9 @@
 // The structure set loader on the real scheduler and a fake oracle: its requests, the lookups
 // of the referenced CT instances on a machine of their own, its messages, its slices and their
 // visibility, and the failures that stop one chain and not the other.
-#include "support/FrameworkTestSupport.h"
 #include "support/StructureSetTags.h"
 #include "support/TestLoadersContext.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "Loaders/DicomStructureSetLoader.h"
 #include "Messages/ObserverBase.h"

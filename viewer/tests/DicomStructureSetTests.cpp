@@ -6,10 +6,10 @@
 #include "Loaders/FullVelkoraDataset.h"
 
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "Logging.h"
-#include "support/FrameworkTestSupport.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
 #include "support/StructureSetTags.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

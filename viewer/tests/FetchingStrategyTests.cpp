@@ -2,7 +2,7 @@
 #include "Loaders/BasicFetchingItemsSorter.h"
 #include "Loaders/BasicFetchingStrategy.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

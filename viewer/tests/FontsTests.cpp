@@ -10,7 +10,7 @@
 #include "Scene2D/TextSceneLayer.h"
 
 #include "Images/ImageProcessing.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include "support/ViewerTestSupport.h"
 

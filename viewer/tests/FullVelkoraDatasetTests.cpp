@@ -1,8 +1,8 @@
 // The server's full tag JSON read by DICOM path.
 #include "Loaders/FullVelkoraDataset.h"
 
-#include "support/FrameworkTestSupport.h"
 #include "support/StructureSetTags.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

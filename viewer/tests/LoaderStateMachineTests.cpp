@@ -1,7 +1,7 @@
 // The loader state machine on the real scheduler and a fake oracle: the step rule, chains of
 // states, failures and their log texts.
-#include "support/FrameworkTestSupport.h"
 #include "support/TestLoadersContext.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "Loaders/LoaderStateMachine.h"
 

@@ -3,7 +3,7 @@
 #include "Messages/OriginMessage.h"
 
 #include "KraleException.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "Images/JpegReader.h"
 #include "Images/tests/ImageTestEncoders.h"
 #include "Images/tests/ImageTestHelpers.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
-#include "support/FrameworkTestSupport.h"
 #include "support/StretchRanges.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

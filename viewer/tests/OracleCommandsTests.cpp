@@ -7,7 +7,7 @@
 #include "Oracle/SleepOracleCommand.h"
 #include "Oracle/VelkoraRestApiCommand.h"
 
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

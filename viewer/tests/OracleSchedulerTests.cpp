@@ -1,15 +1,15 @@
 // The scheduler's rules through a fake oracle that answers on demand: priority bands, limits,
 // borrowing, order, cancelling, the relay of every kind of answer, and failures to start.
 #include "support/FakeOracle.h"
-#include "support/FrameworkTestSupport.h"
 #include "support/TestLoadersContext.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "Oracle/SleepOracleCommand.h"
 
 #include "Images/Image.h"
 #include "Images/ImageProcessing.h"
 #include "Images/tests/ImageTestEncoders.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <gtest/gtest.h>
 

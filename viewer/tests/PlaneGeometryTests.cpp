@@ -3,8 +3,8 @@
 #include <Geometry/VectorMath.h>
 
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "support/FrameworkTestSupport.h"
+#include "DicomFormat/DicomTag.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Images/Image.h"
 #include "Images/tests/ImageTestEncoders.h"
 #include "Messages/ObserverBase.h"
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 #include "support/TestLoadersContext.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include <Geometry/SlicesSorter.h>
 #include <Geometry/VectorMath.h>
 
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The outline of a union of rectangles, and the segment tree its sweep runs on.
 #include "Geometry/UnionOfRectangles.h"
 
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

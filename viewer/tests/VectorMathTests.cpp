@@ -3,9 +3,9 @@
 #include <Geometry/VectorMath.h>
 
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
+#include "DicomFormat/DicomTag.h"
 #include "support/CommaLocale.h"
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The RT dose loader on the real scheduler and a fake oracle: its four requests, the volume it
 // builds (reversed frames, absolute offsets, a single frame), the ranges with outlier
 // rejection, and every failure that stops its chain.
-#include "support/FrameworkTestSupport.h"
 #include "support/TestDoseInstance.h"
 #include "support/TestLoadersContext.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include "Geometry/VectorMath.h"
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Messages/ObserverBase.h"
 #include "Volumes/DicomInstanceParameters.h"
 
-#include "DicomTag.h"
-#include "Toolbox.h"
+#include "DicomFormat/DicomTag.h"
+#include "Toolbox/Toolbox.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

@@ -3,7 +3,7 @@
 #include <Geometry/VectorMath.h>
 #include <Geometry/VolumeImageGeometry.h>
 
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Slice order of the voxel store: the three projections read the same voxels.
 #include "Volumes/VoxelBuffer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <gtest/gtest.h>
 

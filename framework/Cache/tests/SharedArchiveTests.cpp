@@ -1,7 +1,7 @@
 // Tests of the archive of objects under UUID keys.
 #include "Cache/SharedArchive.h"
 
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the image layout read from DICOM tags and of the pixel format chosen for it.
 #include "DicomFormat/DicomImageInformation.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

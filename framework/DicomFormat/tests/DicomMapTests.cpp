@@ -2,8 +2,8 @@
 // DICOMweb JSON readers.
 #include "DicomFormat/DicomMap.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // of 64 KiB each, created then read back. The "ratio" counter is storage time / plain time.
 #include "FileStorage/FilesystemStorage.h"
 
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // create leaves, and bounded runs of concurrent creators, readers and removers.
 #include "FileStorage/FilesystemStorage.h"
 
-#include "SystemToolbox.h"
-#include "Toolbox.h"
+#include "Toolbox/SystemToolbox.h"
+#include "Toolbox/Toolbox.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

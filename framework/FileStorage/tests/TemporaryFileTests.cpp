@@ -2,8 +2,8 @@
 #include "FileStorage/FileBuffer.h"
 #include "FileStorage/TemporaryFile.h"
 
-#include "SystemToolbox.h"
-#include "Toolbox.h"
+#include "Toolbox/SystemToolbox.h"
+#include "Toolbox/Toolbox.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The image benchmarks: each framework call paired with the bare call it wraps.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
-#include "../Image.h"
-#include "../ImageProcessing.h"
-#include "../JpegReader.h"
-#include "../PamReader.h"
-#include "../PngReader.h"
-#include "../tests/ImageTestEncoders.h"
+#include "Images/Image.h"
+#include "Images/ImageProcessing.h"
+#include "Images/JpegReader.h"
+#include "Images/PamReader.h"
+#include "Images/PngReader.h"
+#include "Images/tests/ImageTestEncoders.h"
 
 #include <jpeglib.h>
 #include <png.h>

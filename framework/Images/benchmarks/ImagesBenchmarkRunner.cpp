@@ -1,5 +1,5 @@
 // Runs benchmark cases with Google Benchmark, then prints the table of their ratios.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 #include <benchmark/benchmark.h>
 

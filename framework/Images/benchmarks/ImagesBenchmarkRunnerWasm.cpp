@@ -1,6 +1,6 @@
 // Runs benchmark cases under Node.js, timed with std::chrono (Google Benchmark is not built for
 // the browser), and prints the same table as the native runner.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // The ratio table that closes the benchmark runs of both builds.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Native benchmarks of the image readers and conversions, each beside the bare call it wraps,
 // followed by a table of their ratios.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 int main(int argc, char** argv)
 {

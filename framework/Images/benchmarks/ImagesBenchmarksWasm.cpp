@@ -1,6 +1,6 @@
 // WebAssembly benchmarks of the image readers and conversions under Node.js, printing the same
 // table as the native ImagesBenchmarks.
-#include "ImagesBenchmarkCases.h"
+#include "Images/benchmarks/ImagesBenchmarkCases.h"
 
 int main()
 {

@@ -1,7 +1,7 @@
 // Tests of ImageAccessor: assignment and its pitch check, read-only views, regions, formats.
-#include "../ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
-#include "ImageTestHelpers.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

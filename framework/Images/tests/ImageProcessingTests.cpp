@@ -1,9 +1,9 @@
 // Tests of the pixel operations: copies, every conversion rule, fills, linear transforms and
 // their rounding, float ranges.
-#include "../ImageProcessing.h"
+#include "Images/ImageProcessing.h"
 
-#include "../Image.h"
-#include "ImageTestHelpers.h"
+#include "Images/Image.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Encoders of small PAM, PNG and JPEG files for tests, benchmarks and fuzzing seeds.
-#include "ImageTestEncoders.h"
+#include "Images/tests/ImageTestEncoders.h"
 
-#include "../../VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // their inputs from pixels they control instead of committed binary files.
 #pragma once
 
-#include "../ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Small helpers shared by the image tests: pixel access by value.
 #pragma once
 
-#include "../ImageAccessor.h"
+#include "Images/ImageAccessor.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Tests of Image and ImageBuffer: allocation, minimal pitch, huge sizes, clones.
-#include "../Image.h"
+#include "Images/Image.h"
 
-#include "../ImageBuffer.h"
-#include "ImageTestHelpers.h"
+#include "Images/ImageBuffer.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Tests of JpegReader: grayscale and colour, unsupported layouts, libjpeg's errors.
-#include "../JpegReader.h"
+#include "Images/JpegReader.h"
 
-#include "../Image.h"
-#include "ImageTestEncoders.h"
-#include "ImageTestHelpers.h"
+#include "Images/Image.h"
+#include "Images/tests/ImageTestEncoders.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

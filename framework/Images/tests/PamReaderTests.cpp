@@ -1,9 +1,9 @@
 // Tests of PamReader: the header grammar, the supported layouts, sizes that lie, byte order.
-#include "../PamReader.h"
+#include "Images/PamReader.h"
 
-#include "../Image.h"
-#include "ImageTestEncoders.h"
-#include "ImageTestHelpers.h"
+#include "Images/Image.h"
+#include "Images/tests/ImageTestEncoders.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Tests of PngReader: supported layouts, byte order, interlacing, and damaged or lying files.
-#include "../PngReader.h"
+#include "Images/PngReader.h"
 
-#include "../Image.h"
-#include "ImageTestEncoders.h"
-#include "ImageTestHelpers.h"
+#include "Images/Image.h"
+#include "Images/tests/ImageTestEncoders.h"
+#include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the worker pool: steps in turn, runnables that throw, and the stop.
 #include "MultiThreading/RunnableWorkersPool.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

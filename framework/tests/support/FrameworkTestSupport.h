@@ -2,9 +2,9 @@
 // texts.
 #pragma once
 
-#include "Enumerations.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "GlobalContext.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraPlugins
 {

@@ -6,10 +6,10 @@
 #include "HalvorinApp.h"
 #include "WebAssemblyWindowEvents.h"
 
-#include "Enumerations.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 #include "VelkoraFramework.h"
 
 #include <emscripten/emscripten.h>

@@ -1,8 +1,8 @@
 // The data embedded in the viewer module: its font and the dose colour map.
 #include "ApplicationModel/HalvorinResources.h"
 
+#include "Core/VelkoraException.h"
 #include "Fonts/DefaultFont.h"
-#include "VelkoraException.h"
 #include "Volumes/HotColorMap.h"
 
 namespace VelkoraKrale

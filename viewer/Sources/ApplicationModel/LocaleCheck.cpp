@@ -3,9 +3,9 @@
 
 #include <Geometry/VectorMath.h>
 
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
 
 #include <json/value.h>
 

@@ -1,8 +1,8 @@
 // The "loglevel" argument of the viewer page.
 #include "ApplicationModel/LogLevelArgument.h"
 
-#include "Logging.h"
-#include "Toolbox.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <iostream>
 

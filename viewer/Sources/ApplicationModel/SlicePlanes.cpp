@@ -3,7 +3,7 @@
 
 #include "Geometry/VolumeImageGeometry.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 #include <cstdio>

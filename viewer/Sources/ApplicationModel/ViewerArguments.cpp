@@ -1,7 +1,7 @@
 // The viewer page's URL arguments as the application keeps them.
 #include "ApplicationModel/ViewerArguments.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

@@ -3,7 +3,7 @@
 
 #include "Volumes/DicomInstanceParameters.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 #include <cstdio>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "DefaultFontData.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // An owned image as a payload: the coverage bitmap of a glyph.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 #include "Images/Image.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 
 #include "DynamicBitmap.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

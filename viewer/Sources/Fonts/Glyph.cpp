@@ -1,7 +1,7 @@
 // Metrics and payload of a glyph.
 #include "Glyph.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

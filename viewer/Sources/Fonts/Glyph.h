@@ -2,7 +2,7 @@
 // place in a texture).
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // Glyph registry and text layout.
 #include "GlyphAlphabet.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 

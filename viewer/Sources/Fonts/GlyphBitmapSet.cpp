@@ -1,7 +1,7 @@
 // Rendering a code page.
 #include "GlyphBitmapSet.h"
 
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 namespace VelkoraKrale
 {

@@ -5,7 +5,7 @@
 #include "FontRenderer.h"
 #include "GlyphAlphabet.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 namespace VelkoraKrale
 {

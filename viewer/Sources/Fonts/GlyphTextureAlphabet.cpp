@@ -3,8 +3,8 @@
 
 #include "DynamicBitmap.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Images/ImageProcessing.h"
-#include "VelkoraAssert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The storage of Matrix; its algebra is in VectorMath.
 #include "Matrix.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <limits>
 #include <ostream>

@@ -4,10 +4,10 @@
 #include "SpatialToolbox.h"
 #include "VectorMath.h"
 
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
 
 #include <cmath>
 

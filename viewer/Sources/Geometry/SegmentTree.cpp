@@ -1,7 +1,7 @@
 // The segment tree of the union of rectangles.
 #include "SegmentTree.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -3,7 +3,7 @@
 // keeps its cover counts in it.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <cstddef>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "SpatialToolbox.h"
 #include "VectorMath.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 #include <algorithm>
 #include <utility>

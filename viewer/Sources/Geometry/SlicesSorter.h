@@ -5,7 +5,7 @@
 #include "PlaneGeometry.h"
 #include "Vector.h"
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // the outline's edges into chains.
 #include "UnionOfRectangles.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The storage and component-wise arithmetic of Vector.
 #include "Vector.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 #include <limits>

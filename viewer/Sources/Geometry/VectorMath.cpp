@@ -1,11 +1,11 @@
 // Linear algebra of the viewer on Vector and Matrix.
 #include "VectorMath.h"
 
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cmath>

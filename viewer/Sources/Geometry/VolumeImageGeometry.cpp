@@ -4,8 +4,8 @@
 #include "SpatialToolbox.h"
 #include "VectorMath.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "BasicFetchingItemsSorter.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "BasicFetchingStrategy.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include "Loaders/FullVelkoraDataset.h"
 #include "Scene2D/PolylineSceneLayer.h"
 
+#include "Core/VelkoraAssert.h"
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"
 #include "Geometry/SpatialToolbox.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraAssert.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

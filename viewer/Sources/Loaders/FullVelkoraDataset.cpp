@@ -1,8 +1,8 @@
 // Navigation of the server's full tag JSON by DICOM path.
 #include "FullVelkoraDataset.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 namespace VelkoraKrale
 {

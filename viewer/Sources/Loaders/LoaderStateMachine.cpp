@@ -1,8 +1,8 @@
 // The loader state machine: its step rule and its handling of answers and failures.
 #include "LoaderStateMachine.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "../Oracle/OracleCommandExceptionMessage.h"
 #include "../Oracle/VelkoraRestApiCommand.h"
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <list>
 #include <memory>

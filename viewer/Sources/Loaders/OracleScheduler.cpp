@@ -1,8 +1,8 @@
 // Priority queues, slot limits and the relay of answers to the issuers of the commands.
 #include "OracleScheduler.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

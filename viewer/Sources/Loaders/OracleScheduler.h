@@ -14,7 +14,7 @@
 #include "../Oracle/ReadFileCommand.h"
 #include "../Oracle/VelkoraRestApiCommand.h"
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <cstdint>
 #include <functional>

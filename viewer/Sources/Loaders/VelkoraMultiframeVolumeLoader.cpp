@@ -4,11 +4,11 @@
 
 #include "Volumes/DicomInstanceParameters.h"
 
-#include "DicomTag.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraAssert.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraAssert.h"
+#include "Core/VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "VelkoraSeriesVolumeProgressiveLoader.h"
 
+#include "Core/SingleValueObject.h"
+#include "Core/VelkoraAssert.h"
 #include "DicomFormat/DicomMap.h"
 #include "Geometry/SlicesSorter.h"
 #include "Geometry/SpatialToolbox.h"
 #include "Geometry/VectorMath.h"
 #include "Images/ImageProcessing.h"
 #include "Loaders/BasicFetchingStrategy.h"
-#include "Logging.h"
-#include "SingleValueObject.h"
-#include "VelkoraAssert.h"
+#include "Logging/Logging.h"
 #include "Volumes/DicomVolumeImageMPRSlicer.h"
 
 #include <json/value.h>

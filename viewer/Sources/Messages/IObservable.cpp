@@ -3,8 +3,8 @@
 
 #include "../KraleException.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <exception>
 #include <memory>

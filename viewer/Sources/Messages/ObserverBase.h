@@ -4,7 +4,7 @@
 #include "Callable.h"
 #include "IObservable.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <memory>
 

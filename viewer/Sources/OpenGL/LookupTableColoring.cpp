@@ -1,7 +1,7 @@
 // Lookup-table colouring of floating-point textures.
 #include "LookupTableColoring.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <algorithm>
 #include <cmath>

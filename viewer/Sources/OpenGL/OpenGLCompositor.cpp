@@ -9,9 +9,9 @@
 
 #include "Fonts/GlyphBitmapSet.h"
 
+#include "Core/VelkoraException.h"
 #include "KraleException.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

@@ -2,8 +2,8 @@
 // the destructor's name and swallowed.
 #pragma once
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // The float-texture program: restores 16-bit values from two bytes and windows them.
 #include "OpenGLFloatTextureProgram.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

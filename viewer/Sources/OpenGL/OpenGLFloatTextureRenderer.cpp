@@ -3,7 +3,7 @@
 
 #include "PackedFloatTexture.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

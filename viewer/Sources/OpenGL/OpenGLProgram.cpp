@@ -5,7 +5,7 @@
 
 #include "OpenGLDestruction.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <vector>
 

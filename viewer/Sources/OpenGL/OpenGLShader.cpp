@@ -3,7 +3,7 @@
 
 #include "OpenGLDestruction.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <vector>
 

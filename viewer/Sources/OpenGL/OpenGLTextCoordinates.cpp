@@ -3,7 +3,7 @@
 
 #include "Fonts/TextBoundingBox.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

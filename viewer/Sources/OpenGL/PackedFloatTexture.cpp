@@ -1,8 +1,8 @@
 // Packing of floating-point textures into two bytes per texel.
 #include "PackedFloatTexture.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"
-#include "VelkoraException.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // Rendered images of instances and the decoding of their answers.
 #include "GetVelkoraImageCommand.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/JpegReader.h"
 #include "Images/PamReader.h"
 #include "Images/PngReader.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 namespace VelkoraKrale
 {

@@ -3,10 +3,10 @@
 
 #include "StretchTable.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/Image.h"
 #include "Images/JpegReader.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

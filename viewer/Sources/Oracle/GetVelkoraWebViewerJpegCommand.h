@@ -6,7 +6,7 @@
 
 #include "../Messages/OriginMessage.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 #include "Images/ImageAccessor.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A request that a loader hands to the oracle, with the payload by which it recognises the answer.
 #pragma once
 
-#include "IDynamicObject.h"
+#include "Core/IDynamicObject.h"
 
 #include <cstdint>
 #include <map>

@@ -7,9 +7,9 @@
 #include "OracleCommandExceptionMessage.h"
 #include "VelkoraRestApiCommand.h"
 
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 namespace VelkoraKrale
 {

@@ -1,8 +1,8 @@
 // Payload and caller text of the commands.
 #include "OracleCommandBase.h"
 
-#include "VelkoraAssert.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraAssert.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -5,7 +5,7 @@
 
 #include "../Messages/OriginMessage.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -6,9 +6,9 @@
 #include "HttpCommand.h"
 #include "VelkoraRestApiCommand.h"
 
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cstdint>

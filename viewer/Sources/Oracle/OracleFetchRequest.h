@@ -3,7 +3,7 @@
 
 #include "IOracleCommand.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <string>
 #include <utility>

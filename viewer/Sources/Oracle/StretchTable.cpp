@@ -1,8 +1,8 @@
 // The stretch table and its vectorised fixed-point form.
 #include "StretchTable.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"
-#include "VelkoraException.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // of the per-pixel computation, applied to whole images.
 #pragma once
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 #include "Images/Image.h"
 
 #include <cstdint>

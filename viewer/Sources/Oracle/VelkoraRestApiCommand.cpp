@@ -1,8 +1,8 @@
 // REST commands and the JSON reading of their answers.
 #include "VelkoraRestApiCommand.h"
 
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 namespace VelkoraKrale
 {

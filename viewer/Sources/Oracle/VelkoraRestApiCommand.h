@@ -5,7 +5,7 @@
 
 #include "../Messages/OriginMessage.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <json/value.h>
 

@@ -1,9 +1,9 @@
 // Construction, products and inverse of 2D affine transforms.
 #include "AffineTransform2D.h"
 
+#include "Core/VelkoraException.h"
 #include "Geometry/VectorMath.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A colour texture layer holds its own copy of the image.
 #include "ColorTextureSceneLayer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Renderer bookkeeping of a compositor.
 #include "CompositorHelper.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

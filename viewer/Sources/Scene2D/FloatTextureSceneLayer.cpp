@@ -1,8 +1,8 @@
 // Windowing state of a floating-point texture layer.
 #include "FloatTextureSceneLayer.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"
-#include "VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -5,7 +5,7 @@
 
 #include "Fonts/TextBoundingBox.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <string>
 

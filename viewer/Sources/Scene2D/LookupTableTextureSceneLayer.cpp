@@ -1,9 +1,9 @@
 // Colour table and value range of a lookup-table texture layer.
 #include "LookupTableTextureSceneLayer.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Images/ImageProcessing.h"
-#include "Logging.h"
-#include "VelkoraAssert.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Chains of a polyline layer.
 #include "PolylineSceneLayer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

@@ -1,9 +1,9 @@
 // Layers, identifiers and fitting of a 2D scene.
 #include "Scene2D.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Geometry/VectorMath.h"
-#include "Logging.h"
-#include "VelkoraAssert.h"
+#include "Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Setters of a text layer, which only count real changes.
 #include "TextSceneLayer.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

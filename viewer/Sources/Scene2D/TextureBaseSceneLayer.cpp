@@ -1,8 +1,8 @@
 // Placement of a texture in the scene.
 #include "TextureBaseSceneLayer.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Geometry/PlaneGeometry.h"
-#include "VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

@@ -6,7 +6,7 @@
 #include "ViewportController.h"
 #include "ZoomSceneTracker.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 namespace VelkoraKrale
 {

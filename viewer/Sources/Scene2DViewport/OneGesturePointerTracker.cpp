@@ -1,7 +1,7 @@
 // Life cycle of a one-gesture tracker.
 #include "OneGesturePointerTracker.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

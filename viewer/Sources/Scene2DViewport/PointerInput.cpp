@@ -1,7 +1,7 @@
 // The main position of a pointer event.
 #include "PointerInput.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Undo and redo over a list of done commands.
 #include "UndoStack.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

@@ -4,8 +4,8 @@
 #include "Geometry/SpatialToolbox.h"
 #include "Geometry/VectorMath.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // Instance parameters read from DICOM tags, and the conversion of frames to physical values.
 #include "DicomInstanceParameters.h"
 
-#include "DicomTag.h"
+#include "Core/VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
 #include "Geometry/SpatialToolbox.h"
 #include "Geometry/VectorMath.h"
 #include "Images/ImageProcessing.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 // identifiers, size, plane, spacing, frame offsets, rescaling, dose scaling, window presets.
 #pragma once
 
+#include "Core/Enumerations.h"
+#include "Core/IDynamicObject.h"
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
-#include "Enumerations.h"
 #include "Geometry/PlaneGeometry.h"
 #include "Geometry/Vector.h"
-#include "IDynamicObject.h"
 #include "Images/Image.h"
 
 #include <cstdint>

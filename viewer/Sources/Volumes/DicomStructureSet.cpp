@@ -5,12 +5,12 @@
 #include "Geometry/UnionOfRectangles.h"
 #include "Geometry/VectorMath.h"
 
+#include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"
-#include "DicomTag.h"
-#include "Logging.h"
-#include "SerializationToolbox.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "DicomFormat/DicomTag.h"
+#include "Logging/Logging.h"
+#include "Serialization/SerializationToolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <algorithm>
 #include <cmath>

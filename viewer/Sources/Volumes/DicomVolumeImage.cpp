@@ -1,6 +1,6 @@
 #include "DicomVolumeImage.h"
 
-#include "VelkoraAssert.h"
+#include "Core/VelkoraAssert.h"
 #include "Volumes/DicomInstanceParameters.h"
 
 namespace VelkoraKrale

@@ -1,8 +1,9 @@
 #include "DicomVolumeImageMPRSlicer.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Geometry/VolumeImageGeometry.h"
+#include "Logging/Logging.h"
 #include "Scene2D/TextureBaseSceneLayer.h"
-#include "VelkoraAssert.h"
 #include "Volumes/DicomInstanceParameters.h"
 #include "Volumes/DicomVolumeImage.h"
 #include "Volumes/ILayerStyleConfigurator.h"

@@ -1,10 +1,10 @@
 #include "GrayscaleStyleConfigurator.h"
 
+#include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 #include "Scene2D/ColorTextureSceneLayer.h"
 #include "Scene2D/FloatTextureSceneLayer.h"
-#include "VelkoraException.h"
 #include "Volumes/DicomInstanceParameters.h"
 
 namespace VelkoraKrale

@@ -2,7 +2,7 @@
 // form the instance came in.
 #pragma once
 
-#include "DicomPath.h"
+#include "DicomFormat/DicomPath.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,8 @@
 #include "IVolumeSlicer.h"
 
+#include "Core/VelkoraAssert.h"
+#include "Logging/Logging.h"
 #include "Scene2D/ISceneLayer.h"
-#include "VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

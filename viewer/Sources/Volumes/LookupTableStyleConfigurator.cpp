@@ -1,7 +1,7 @@
 #include "LookupTableStyleConfigurator.h"
 
+#include "Core/VelkoraException.h"
 #include "Scene2D/LookupTableTextureSceneLayer.h"
-#include "VelkoraException.h"
 #include "Volumes/DicomInstanceParameters.h"
 #include "Volumes/DicomVolumeImage.h"
 

@@ -1,12 +1,12 @@
 #include "VolumeSceneLayerSource.h"
 
+#include "Core/VelkoraAssert.h"
 #include "Geometry/VectorMath.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 #include "Scene2D/NullLayer.h"
 #include "Scene2D/Scene2D.h"
 #include "Scene2DViewport/IViewport.h"
 #include "Scene2DViewport/ViewportController.h"
-#include "VelkoraAssert.h"
 
 namespace VelkoraKrale
 {

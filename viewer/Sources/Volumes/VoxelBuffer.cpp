@@ -1,9 +1,9 @@
 #include "VoxelBuffer.h"
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
+#include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <algorithm>
 #include <cstring>

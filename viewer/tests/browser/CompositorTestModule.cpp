@@ -7,8 +7,8 @@
 #include "Scene2D/TextSceneLayer.h"
 #include "WebAssemblyOpenGLContext.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>

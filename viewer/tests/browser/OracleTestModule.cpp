@@ -12,10 +12,10 @@
 #include "WebAssemblyLoadersContext.h"
 #include "WebAssemblyOracle.h"
 
-#include "IDynamicObject.h"
-#include "Logging.h"
-#include "Toolbox.h"
-#include "VelkoraException.h"
+#include "Core/IDynamicObject.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
+#include "Toolbox/Toolbox.h"
 
 #include <emscripten/emscripten.h>
 #include <json/value.h>

@@ -6,7 +6,7 @@
 #include "Oracle/IMessageEmitter.h"
 #include "Oracle/IOracle.h"
 
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // The value ranges that the web-viewer JPEG stretch is checked on.
 #pragma once
 
-#include "Enumerations.h"
+#include "Core/Enumerations.h"
 
 #include <algorithm>
 #include <cstdint>

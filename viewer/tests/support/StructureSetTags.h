@@ -2,7 +2,7 @@
 // parsing and geometry.
 #pragma once
 
-#include "Toolbox.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

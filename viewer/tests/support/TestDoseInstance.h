@@ -2,8 +2,8 @@
 // JSON form and its pixel data as the server's raw route gives it.
 #pragma once
 
-#include "DicomTag.h"
-#include "Toolbox.h"
+#include "DicomFormat/DicomTag.h"
+#include "Toolbox/Toolbox.h"
 
 #include <json/value.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Scene2D/ScenePoint.h"
-#include "support/FrameworkTestSupport.h"
+#include "tests/support/FrameworkTestSupport.h"
 
 #include <functional>
 #include <string>

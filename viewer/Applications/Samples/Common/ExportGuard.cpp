@@ -1,9 +1,9 @@
 // The guard around each function that the viewer module exports to the page.
 #include "ExportGuard.h"
 
+#include "Core/VelkoraException.h"
 #include "KraleException.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
 #include "WebAssemblyWindowEvents.h"
 
 #include <exception>

@@ -2,10 +2,10 @@
 #include "HalvorinApp.h"
 
 #include "ApplicationModel/HalvorinResources.h"
+#include "Core/VelkoraAssert.h"
 #include "ExportGuard.h"
 #include "HalvorinView.h"
-#include "Logging.h"
-#include "VelkoraAssert.h"
+#include "Logging/Logging.h"
 #include "WebAssemblyLoadersContext.h"
 
 #include <emscripten/html5.h>

@@ -3,7 +3,7 @@
 
 #include "ApplicationModel/HalvorinResources.h"
 #include "HalvorinApp.h"
-#include "Logging.h"
+#include "Logging/Logging.h"
 #include "Scene2D/Scene2D.h"
 #include "Scene2D/TextSceneLayer.h"
 #include "Volumes/DicomVolumeImageMPRSlicer.h"

@@ -1,7 +1,7 @@
 // The browser's loaders context.
 #include "WebAssemblyLoadersContext.h"
 
-#include "Logging.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

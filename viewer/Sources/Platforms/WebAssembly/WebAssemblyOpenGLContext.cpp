@@ -1,9 +1,9 @@
 // Creation and loss of the WebGL context of a canvas.
 #include "WebAssemblyOpenGLContext.h"
 
+#include "Core/VelkoraException.h"
 #include "KraleException.h"
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Logging/Logging.h"
 
 namespace VelkoraKrale
 {

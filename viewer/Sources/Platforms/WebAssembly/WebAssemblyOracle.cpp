@@ -5,8 +5,8 @@
 #include "Oracle/OracleFetchRequest.h"
 #include "Oracle/SleepOracleCommand.h"
 
-#include "Logging.h"
-#include "VelkoraException.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 
 #include <emscripten/eventloop.h>
 #include <emscripten/fetch.h>

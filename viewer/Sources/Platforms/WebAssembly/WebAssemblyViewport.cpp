@@ -1,10 +1,10 @@
 #include "WebAssemblyViewport.h"
 
-#include "Logging.h"
+#include "Core/VelkoraException.h"
+#include "Logging/Logging.h"
 #include "Scene2DViewport/DefaultViewportInteractor.h"
 #include "Scene2DViewport/PointerInput.h"
 #include "Scene2DViewport/WheelInput.h"
-#include "VelkoraException.h"
 
 #include <emscripten/emscripten.h>
 
