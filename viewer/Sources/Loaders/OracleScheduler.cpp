@@ -29,16 +29,11 @@ namespace VelkoraKrale
 
     std::shared_ptr<OracleScheduler> scheduler(new OracleScheduler(
         oracle, oracleEmitter, maxHighPriority, maxStandardPriority, maxLowPriority));
-    scheduler->Subscribe<VelkoraRestApiCommand::SuccessMessage>(oracleObservable,
-                                                                &OracleScheduler::Handle);
-    scheduler->Subscribe<GetVelkoraImageCommand::SuccessMessage>(oracleObservable,
-                                                                 &OracleScheduler::Handle);
-    scheduler->Subscribe<GetVelkoraWebViewerJpegCommand::SuccessMessage>(oracleObservable,
-                                                                         &OracleScheduler::Handle);
-    scheduler->Subscribe<HttpCommand::SuccessMessage>(oracleObservable, &OracleScheduler::Handle);
-    scheduler->Subscribe<ReadFileCommand::SuccessMessage>(oracleObservable,
-                                                          &OracleScheduler::Handle);
-    scheduler->Subscribe<OracleCommandExceptionMessage>(oracleObservable, &OracleScheduler::Handle);
+    // Every answer that a command of the oracle can end with.
+    scheduler->SubscribeRelays<
+        VelkoraRestApiCommand::SuccessMessage, GetVelkoraImageCommand::SuccessMessage,
+        GetVelkoraWebViewerJpegCommand::SuccessMessage, HttpCommand::SuccessMessage,
+        ReadFileCommand::SuccessMessage, OracleCommandExceptionMessage>(oracleObservable);
     return scheduler;
   }
 
@@ -243,82 +238,5 @@ namespace VelkoraKrale
       throw;
     }
     relay();
-  }
-
-  void OracleScheduler::Handle(const VelkoraRestApiCommand::SuccessMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const VelkoraRestApiCommand::SuccessMessage relayed(
-              dynamic_cast<const VelkoraRestApiCommand&>(payload.GetOriginalCommand()),
-              message.GetAnswerHeaders(), message.GetAnswer());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
-  }
-
-  void OracleScheduler::Handle(const GetVelkoraImageCommand::SuccessMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const GetVelkoraImageCommand::SuccessMessage relayed(
-              dynamic_cast<const GetVelkoraImageCommand&>(payload.GetOriginalCommand()),
-              message.GetImage(), message.GetMimeType());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
-  }
-
-  void OracleScheduler::Handle(const GetVelkoraWebViewerJpegCommand::SuccessMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const GetVelkoraWebViewerJpegCommand::SuccessMessage relayed(
-              dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(payload.GetOriginalCommand()),
-              message.GetImage());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
-  }
-
-  void OracleScheduler::Handle(const HttpCommand::SuccessMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const HttpCommand::SuccessMessage relayed(
-              dynamic_cast<const HttpCommand&>(payload.GetOriginalCommand()),
-              message.GetAnswerHeaders(), message.GetAnswer());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
-  }
-
-  void OracleScheduler::Handle(const ReadFileCommand::SuccessMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const ReadFileCommand::SuccessMessage relayed(
-              dynamic_cast<const ReadFileCommand&>(payload.GetOriginalCommand()),
-              message.GetContent());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
-  }
-
-  void OracleScheduler::Handle(const OracleCommandExceptionMessage& message)
-  {
-    const ReceiverPayload& payload = RecordAnswer(message.GetSource());
-    SpawnThenRelay(
-        [&]
-        {
-          const OracleCommandExceptionMessage relayed(payload.GetOriginalCommand(),
-                                                      message.GetException());
-          emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
-        });
   }
 } // namespace VelkoraKrale

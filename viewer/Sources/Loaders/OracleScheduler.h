@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace VelkoraKrale
 {
@@ -100,17 +101,27 @@ namespace VelkoraKrale
     // after the answer has been relayed, so that an answer is never lost.
     void SpawnThenRelay(const std::function<void()>& relay);
 
-    void Handle(const VelkoraRestApiCommand::SuccessMessage& message);
+    // An answer about the copy that the oracle ran, handed to the issuer as the same answer
+    // about its own command (the message's origin type is the command's type).
+    template <typename TMessage>
+    void Relay(const TMessage& message)
+    {
+      typedef typename std::decay<decltype(message.GetSource())>::type Command;
+      const ReceiverPayload& payload = RecordAnswer(message.GetSource());
+      SpawnThenRelay(
+          [&]
+          {
+            TMessage relayed(message);
+            relayed.Readdress(dynamic_cast<const Command&>(payload.GetOriginalCommand()));
+            emitter_.EmitMessage(payload.GetOriginalReceiver(), relayed);
+          });
+    }
 
-    void Handle(const GetVelkoraImageCommand::SuccessMessage& message);
-
-    void Handle(const GetVelkoraWebViewerJpegCommand::SuccessMessage& message);
-
-    void Handle(const HttpCommand::SuccessMessage& message);
-
-    void Handle(const ReadFileCommand::SuccessMessage& message);
-
-    void Handle(const OracleCommandExceptionMessage& message);
+    template <typename... TMessages>
+    void SubscribeRelays(IObservable& oracleObservable)
+    {
+      (Subscribe<TMessages>(oracleObservable, &OracleScheduler::Relay<TMessages>), ...);
+    }
 
   public:
     // Subscribes the scheduler on `oracleObservable`, where `oracle` emits its answers through

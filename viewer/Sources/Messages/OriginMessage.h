@@ -9,12 +9,16 @@ namespace VelkoraKrale
   class OriginMessage : public IMessage
   {
   private:
-    const TOrigin& origin_;
+    const TOrigin* origin_;
 
   public:
-    explicit OriginMessage(const TOrigin& origin) : origin_(origin) {}
+    explicit OriginMessage(const TOrigin& origin) : origin_(&origin) {}
 
-    const TOrigin& GetSource() const { return origin_; }
+    const TOrigin& GetSource() const { return *origin_; }
+
+    // The same message about `origin` instead: how the scheduler hands an answer about the copy
+    // of a command that the oracle ran back to the issuer, as an answer about its own command.
+    void Readdress(const TOrigin& origin) { origin_ = &origin; }
   };
 } // namespace VelkoraKrale
 

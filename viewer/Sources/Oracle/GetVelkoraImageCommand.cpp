@@ -1,6 +1,8 @@
 // Rendered images of instances and the decoding of their answers.
 #include "GetVelkoraImageCommand.h"
 
+#include "Oracle/IMessageEmitter.h"
+
 #include "Core/VelkoraException.h"
 #include "Images/JpegReader.h"
 #include "Images/PamReader.h"
@@ -76,8 +78,7 @@ namespace VelkoraKrale
   } // namespace
 
   GetVelkoraImageCommand::GetVelkoraImageCommand()
-      : uri_("/"), timeout_(600), hasExpectedFormat_(false),
-        expectedFormat_(Velkora::PixelFormat_Grayscale8)
+      : uri_("/"), hasExpectedFormat_(false), expectedFormat_(Velkora::PixelFormat_Grayscale8)
   {
   }
 
@@ -135,5 +136,21 @@ namespace VelkoraKrale
       }
     }
     return image;
+  }
+
+  std::string GetVelkoraImageCommand::GetRequestUrl(const std::string& restRoot) const
+  {
+    return restRoot + uri_;
+  }
+
+  void GetVelkoraImageCommand::EmitSuccess(IMessageEmitter& emitter,
+                                           const std::weak_ptr<IObserver>& receiver,
+                                           const std::string& answer,
+                                           const HttpHeaders& answerHeaders) const
+  {
+    Velkora::MimeType mime;
+    const std::unique_ptr<Velkora::ImageAccessor> decoded =
+        DecodeAnswer(mime, answer, answerHeaders);
+    emitter.EmitMessage(receiver, SuccessMessage(*this, *decoded, mime));
   }
 } // namespace VelkoraKrale

@@ -2,9 +2,9 @@
 // answered as PAM, PNG or JPEG.
 #pragma once
 
-#include "OracleCommandBase.h"
+#include "Oracle/OracleFetchCommand.h"
 
-#include "../Messages/OriginMessage.h"
+#include "Messages/OriginMessage.h"
 
 #include "Core/Enumerations.h"
 #include "Images/ImageAccessor.h"
@@ -13,7 +13,7 @@
 
 namespace VelkoraKrale
 {
-  class GetVelkoraImageCommand : public OracleCommandBase
+  class GetVelkoraImageCommand : public OracleFetchCommand
   {
   public:
     class SuccessMessage : public OriginMessage<GetVelkoraImageCommand>
@@ -39,8 +39,6 @@ namespace VelkoraKrale
 
   private:
     std::string uri_;
-    HttpHeaders headers_;
-    unsigned int timeout_;
     bool hasExpectedFormat_;
     Velkora::PixelFormat expectedFormat_;
 
@@ -64,18 +62,6 @@ namespace VelkoraKrale
     // any other format.
     void SetInstanceUri(const std::string& instance, Velkora::PixelFormat format);
 
-    void SetHttpHeader(const std::string& name, const std::string& value)
-    {
-      headers_[name] = value;
-    }
-
-    const HttpHeaders& GetHttpHeaders() const { return headers_; }
-
-    // In seconds.
-    void SetTimeout(unsigned int seconds) { timeout_ = seconds; }
-
-    unsigned int GetTimeout() const { return timeout_; }
-
     // A decoded image of another format is refused.
     void SetExpectedPixelFormat(Velkora::PixelFormat format);
 
@@ -92,5 +78,11 @@ namespace VelkoraKrale
     std::unique_ptr<Velkora::ImageAccessor> DecodeAnswer(Velkora::MimeType& mime,
                                                          const std::string& answer,
                                                          const HttpHeaders& answerHeaders) const;
+
+    std::string GetRequestUrl(const std::string& restRoot) const override;
+
+    // The decoded image in a SuccessMessage.
+    void EmitSuccess(IMessageEmitter& emitter, const std::weak_ptr<IObserver>& receiver,
+                     const std::string& answer, const HttpHeaders& answerHeaders) const override;
   };
 } // namespace VelkoraKrale

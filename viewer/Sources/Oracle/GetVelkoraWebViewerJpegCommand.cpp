@@ -1,7 +1,9 @@
 // JPEG previews of the web-viewer plug-in and the decoding of its JSON answers.
-#include "GetVelkoraWebViewerJpegCommand.h"
+#include "Oracle/GetVelkoraWebViewerJpegCommand.h"
 
-#include "StretchTable.h"
+#include "Oracle/IMessageEmitter.h"
+
+#include "Oracle/StretchTable.h"
 
 #include "Core/VelkoraException.h"
 #include "Images/Image.h"
@@ -62,7 +64,7 @@ namespace VelkoraKrale
   } // namespace
 
   GetVelkoraWebViewerJpegCommand::GetVelkoraWebViewerJpegCommand()
-      : frame_(0), quality_(95), timeout_(600), expectedFormat_(Velkora::PixelFormat_Grayscale8)
+      : frame_(0), quality_(95), expectedFormat_(Velkora::PixelFormat_Grayscale8)
   {
   }
 
@@ -70,6 +72,20 @@ namespace VelkoraKrale
   {
     return "/web-viewer/instances/jpeg" + std::to_string(quality_) + "-" + instanceId_ + "_" +
            std::to_string(frame_);
+  }
+
+  std::string GetVelkoraWebViewerJpegCommand::GetRequestUrl(const std::string& restRoot) const
+  {
+    return restRoot + GetUri();
+  }
+
+  void GetVelkoraWebViewerJpegCommand::EmitSuccess(IMessageEmitter& emitter,
+                                                   const std::weak_ptr<IObserver>& receiver,
+                                                   const std::string& answer,
+                                                   const HttpHeaders& /* answerHeaders */) const
+  {
+    const std::unique_ptr<Velkora::ImageAccessor> decoded = DecodeAnswer(answer);
+    emitter.EmitMessage(receiver, SuccessMessage(*this, *decoded));
   }
 
   std::unique_ptr<Velkora::ImageAccessor>

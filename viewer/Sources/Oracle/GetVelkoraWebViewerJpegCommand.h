@@ -2,9 +2,9 @@
 // of values into 8 bits.
 #pragma once
 
-#include "OracleCommandBase.h"
+#include "Oracle/OracleFetchCommand.h"
 
-#include "../Messages/OriginMessage.h"
+#include "Messages/OriginMessage.h"
 
 #include "Core/Enumerations.h"
 #include "Images/ImageAccessor.h"
@@ -14,7 +14,7 @@
 
 namespace VelkoraKrale
 {
-  class GetVelkoraWebViewerJpegCommand : public OracleCommandBase
+  class GetVelkoraWebViewerJpegCommand : public OracleFetchCommand
   {
   public:
     class SuccessMessage : public OriginMessage<GetVelkoraWebViewerJpegCommand>
@@ -39,8 +39,6 @@ namespace VelkoraKrale
     std::string instanceId_;
     unsigned int frame_;
     unsigned int quality_;
-    HttpHeaders headers_;
-    unsigned int timeout_;
     Velkora::PixelFormat expectedFormat_;
 
     GetVelkoraWebViewerJpegCommand(const GetVelkoraWebViewerJpegCommand& other) = default;
@@ -67,18 +65,6 @@ namespace VelkoraKrale
 
     unsigned int GetQuality() const { return quality_; }
 
-    void SetHttpHeader(const std::string& name, const std::string& value)
-    {
-      headers_[name] = value;
-    }
-
-    const HttpHeaders& GetHttpHeaders() const { return headers_; }
-
-    // In seconds.
-    void SetTimeout(unsigned int seconds) { timeout_ = seconds; }
-
-    unsigned int GetTimeout() const { return timeout_; }
-
     // The format of the decoded image: the JPEG's own 8 bits (Grayscale8, or RGB24 for a colour
     // frame), or the format that a stretched answer is widened into.
     void SetExpectedPixelFormat(Velkora::PixelFormat format) { expectedFormat_ = format; }
@@ -94,6 +80,12 @@ namespace VelkoraKrale
     // that a 16-bit format can hold; ErrorCode_IncompatibleImageFormat when the JPEG does not
     // fit the expected format; the Base64 and JPEG readers' errors.
     std::unique_ptr<Velkora::ImageAccessor> DecodeAnswer(const std::string& answer) const;
+
+    std::string GetRequestUrl(const std::string& restRoot) const override;
+
+    // The decoded (and stretched) image in a SuccessMessage.
+    void EmitSuccess(IMessageEmitter& emitter, const std::weak_ptr<IObserver>& receiver,
+                     const std::string& answer, const HttpHeaders& answerHeaders) const override;
 
     // The image of the expected format whose values map the 8-bit values of `jpeg` linearly from
     // [0, 255] onto [low, high] (0 gives low and 255 gives high), computed in single precision,

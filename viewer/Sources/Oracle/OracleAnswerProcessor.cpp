@@ -1,11 +1,8 @@
 // From a finished browser request to the answer message.
-#include "OracleAnswerProcessor.h"
+#include "Oracle/OracleAnswerProcessor.h"
 
-#include "GetVelkoraImageCommand.h"
-#include "GetVelkoraWebViewerJpegCommand.h"
-#include "HttpCommand.h"
-#include "OracleCommandExceptionMessage.h"
-#include "VelkoraRestApiCommand.h"
+#include "Oracle/OracleCommandExceptionMessage.h"
+#include "Oracle/OracleFetchCommand.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
@@ -19,46 +16,17 @@ namespace VelkoraKrale
                            const IOracleCommand& command, const std::string& answer,
                            const IOracleCommand::HttpHeaders& answerHeaders)
     {
-      switch (command.GetKind())
+      const OracleFetchCommand* fetch = dynamic_cast<const OracleFetchCommand*>(&command);
+      if (fetch != nullptr)
       {
-      case IOracleCommand::Type_VelkoraRestApi:
-      {
-        LOG(TRACE) << "WebAssemblyOracle::FetchContext::SuccessCallback. About to call "
-                      "EmitMessage(message);";
-        const VelkoraRestApiCommand::SuccessMessage message(
-            dynamic_cast<const VelkoraRestApiCommand&>(command), answerHeaders, answer);
-        emitter.EmitMessage(receiver, message);
-        break;
+        fetch->EmitSuccess(emitter, receiver, answer, answerHeaders);
       }
-      case IOracleCommand::Type_Http:
+      else if (command.GetKind() == IOracleCommand::Type_ParseDicomFile)
       {
-        const HttpCommand::SuccessMessage message(dynamic_cast<const HttpCommand&>(command),
-                                                  answerHeaders, answer);
-        emitter.EmitMessage(receiver, message);
-        break;
-      }
-      case IOracleCommand::Type_GetVelkoraImage:
-      {
-        const GetVelkoraImageCommand& image = dynamic_cast<const GetVelkoraImageCommand&>(command);
-        Velkora::MimeType mime;
-        std::unique_ptr<Velkora::ImageAccessor> decoded =
-            image.DecodeAnswer(mime, answer, answerHeaders);
-        emitter.EmitMessage(receiver,
-                            GetVelkoraImageCommand::SuccessMessage(image, *decoded, mime));
-        break;
-      }
-      case IOracleCommand::Type_GetVelkoraWebViewerJpeg:
-      {
-        const GetVelkoraWebViewerJpegCommand& jpeg =
-            dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(command);
-        std::unique_ptr<Velkora::ImageAccessor> decoded = jpeg.DecodeAnswer(answer);
-        emitter.EmitMessage(receiver,
-                            GetVelkoraWebViewerJpegCommand::SuccessMessage(jpeg, *decoded));
-        break;
-      }
-      case IOracleCommand::Type_ParseDicomFile:
         throw Velkora::VelkoraException(Velkora::ErrorCode_InternalError);
-      default:
+      }
+      else
+      {
         LOG(ERROR) << "Command type not implemented by the WebAssembly Oracle (in "
                       "SuccessCallback): "
                    << static_cast<int>(command.GetKind());

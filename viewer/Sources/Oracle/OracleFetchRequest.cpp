@@ -1,10 +1,7 @@
 // Translation of the commands that are browser requests.
-#include "OracleFetchRequest.h"
+#include "Oracle/OracleFetchRequest.h"
 
-#include "GetVelkoraImageCommand.h"
-#include "GetVelkoraWebViewerJpegCommand.h"
-#include "HttpCommand.h"
-#include "VelkoraRestApiCommand.h"
+#include "Oracle/OracleFetchCommand.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
@@ -56,52 +53,22 @@ namespace VelkoraKrale
   OracleFetchRequest::OracleFetchRequest(const IOracleCommand& command, const std::string& restRoot)
       : method_("GET"), timeoutMilliseconds_(0)
   {
-    unsigned int timeout;
-    switch (command.GetKind())
+    const OracleFetchCommand* fetch = dynamic_cast<const OracleFetchCommand*>(&command);
+    if (fetch == nullptr)
     {
-    case IOracleCommand::Type_VelkoraRestApi:
-    {
-      const VelkoraRestApiCommand& rest = dynamic_cast<const VelkoraRestApiCommand&>(command);
-      url_ = restRoot + rest.GetUri();
-      SetMethod(rest.GetMethod(), rest.GetBody());
-      SetHeaders(rest.GetHttpHeaders());
-      timeout = rest.GetTimeout();
-      break;
-    }
-    case IOracleCommand::Type_Http:
-    {
-      const HttpCommand& http = dynamic_cast<const HttpCommand&>(command);
-      url_ = http.GetUrl();
-      SetMethod(http.GetMethod(), http.GetBody());
-      SetHeaders(http.GetHttpHeaders());
-      timeout = http.GetTimeout();
-      break;
-    }
-    case IOracleCommand::Type_GetVelkoraImage:
-    {
-      const GetVelkoraImageCommand& image = dynamic_cast<const GetVelkoraImageCommand&>(command);
-      url_ = restRoot + image.GetUri();
-      SetHeaders(image.GetHttpHeaders());
-      timeout = image.GetTimeout();
-      break;
-    }
-    case IOracleCommand::Type_GetVelkoraWebViewerJpeg:
-    {
-      const GetVelkoraWebViewerJpegCommand& jpeg =
-          dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(command);
-      url_ = restRoot + jpeg.GetUri();
-      SetHeaders(jpeg.GetHttpHeaders());
-      timeout = jpeg.GetTimeout();
-      break;
-    }
-    case IOracleCommand::Type_ParseDicomFile:
-      throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented,
-                                      "DCMTK must be enabled to parse DICOM files", false);
-    default:
+      if (command.GetKind() == IOracleCommand::Type_ParseDicomFile)
+      {
+        throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented,
+                                        "DCMTK must be enabled to parse DICOM files", false);
+      }
       LOG(ERROR) << "Command type not implemented by the WebAssembly Oracle (in Schedule): "
                  << static_cast<int>(command.GetKind());
       throw Velkora::VelkoraException(Velkora::ErrorCode_NotImplemented);
     }
+    url_ = fetch->GetRequestUrl(restRoot);
+    SetMethod(fetch->GetMethod(), fetch->GetBody());
+    SetHeaders(fetch->GetHttpHeaders());
+    const unsigned int timeout = fetch->GetTimeout();
     // The browser's time-out is 32-bit in WebAssembly: a longer one means no time-out in effect.
     timeoutMilliseconds_ = static_cast<unsigned long>(std::min<uint64_t>(
         static_cast<uint64_t>(timeout) * 1000, std::numeric_limits<unsigned long>::max()));

@@ -1,17 +1,15 @@
 // A request to the server's REST interface, relative to the REST root.
 #pragma once
 
-#include "OracleCommandBase.h"
+#include "Oracle/OracleFetchCommand.h"
 
-#include "../Messages/OriginMessage.h"
-
-#include "Core/Enumerations.h"
+#include "Messages/OriginMessage.h"
 
 #include <json/value.h>
 
 namespace VelkoraKrale
 {
-  class VelkoraRestApiCommand : public OracleCommandBase
+  class VelkoraRestApiCommand : public OracleFetchCommand
   {
   public:
     class SuccessMessage : public OriginMessage<VelkoraRestApiCommand>
@@ -39,11 +37,7 @@ namespace VelkoraKrale
     };
 
   private:
-    Velkora::HttpMethod method_;
     std::string uri_;
-    std::string body_;
-    HttpHeaders headers_;
-    unsigned int timeout_;
 
     VelkoraRestApiCommand(const VelkoraRestApiCommand& other) = default;
 
@@ -55,30 +49,17 @@ namespace VelkoraKrale
 
     IOracleCommand* Duplicate() const override { return new VelkoraRestApiCommand(*this); }
 
-    void SetMethod(Velkora::HttpMethod method) { method_ = method; }
-
-    Velkora::HttpMethod GetMethod() const { return method_; }
+    using OracleFetchCommand::SetBody;
+    using OracleFetchCommand::SetMethod;
 
     // Relative to the REST root, starting with "/", e.g. "/series/ab12/instances-tags".
     void SetUri(const std::string& uri) { uri_ = uri; }
 
     const std::string& GetUri() const { return uri_; }
 
-    // Sent with POST and PUT only.
-    void SetBody(const std::string& body) { body_ = body; }
+    std::string GetRequestUrl(const std::string& restRoot) const override;
 
-    const std::string& GetBody() const { return body_; }
-
-    void SetHttpHeader(const std::string& name, const std::string& value)
-    {
-      headers_[name] = value;
-    }
-
-    const HttpHeaders& GetHttpHeaders() const { return headers_; }
-
-    // In seconds.
-    void SetTimeout(unsigned int seconds) { timeout_ = seconds; }
-
-    unsigned int GetTimeout() const { return timeout_; }
+    void EmitSuccess(IMessageEmitter& emitter, const std::weak_ptr<IObserver>& receiver,
+                     const std::string& answer, const HttpHeaders& answerHeaders) const override;
   };
 } // namespace VelkoraKrale

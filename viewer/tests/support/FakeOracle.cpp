@@ -1,13 +1,10 @@
 // Commands kept until the test answers them.
 #include "FakeOracle.h"
 
-#include "Oracle/GetVelkoraImageCommand.h"
-#include "Oracle/GetVelkoraWebViewerJpegCommand.h"
-#include "Oracle/HttpCommand.h"
 #include "Oracle/OracleAnswerProcessor.h"
+#include "Oracle/OracleFetchCommand.h"
 #include "Oracle/ReadFileCommand.h"
 #include "Oracle/SleepOracleCommand.h"
-#include "Oracle/VelkoraRestApiCommand.h"
 
 namespace VelkoraKrale
 {
@@ -15,19 +12,9 @@ namespace VelkoraKrale
   {
     std::string GetUriOf(const IOracleCommand& command)
     {
-      switch (command.GetKind())
-      {
-      case IOracleCommand::Type_VelkoraRestApi:
-        return dynamic_cast<const VelkoraRestApiCommand&>(command).GetUri();
-      case IOracleCommand::Type_GetVelkoraImage:
-        return dynamic_cast<const GetVelkoraImageCommand&>(command).GetUri();
-      case IOracleCommand::Type_GetVelkoraWebViewerJpeg:
-        return dynamic_cast<const GetVelkoraWebViewerJpegCommand&>(command).GetUri();
-      case IOracleCommand::Type_Http:
-        return dynamic_cast<const HttpCommand&>(command).GetUrl();
-      default:
-        return std::string();
-      }
+      // Without a REST root, a command on the REST interface requests its URI itself.
+      const OracleFetchCommand* fetch = dynamic_cast<const OracleFetchCommand*>(&command);
+      return fetch == nullptr ? std::string() : fetch->GetRequestUrl("");
     }
   } // namespace
 
