@@ -3,12 +3,12 @@
 // geometry that agrees with what DCMTK reads from the files.
 #include "dicom/TagJsonWriter.h"
 
-#include <Geometry/SlicesSorter.h>
-#include <Geometry/SpatialToolbox.h>
-#include <Geometry/VectorMath.h>
-#include <Geometry/VolumeImageGeometry.h>
-#include <Loaders/FullVelkoraDataset.h>
-#include <Volumes/DicomStructureSet.h>
+#include "Geometry/SlicesSorter.h"
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
+#include "Geometry/VolumeImageGeometry.h"
+#include "Loaders/FullVelkoraDataset.h"
+#include "Volumes/DicomStructureSet.h"
 
 #include "DicomFormat/DicomMap.h"
 #include "Logging/Logging.h"

@@ -1,6 +1,6 @@
 // Sorting the slices of a large CT series as the series loader does on its tags' arrival, next
 // to std::sort of the bare depths of the same slices.
-#include <Geometry/SlicesSorter.h>
+#include "Geometry/SlicesSorter.h"
 
 #include <benchmark/benchmark.h>
 

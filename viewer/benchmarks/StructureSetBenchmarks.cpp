@@ -3,8 +3,8 @@
 #include "Loaders/FullVelkoraDataset.h"
 #include "Volumes/DicomStructureSet.h"
 
-#include "../tests/support/StructureSetTags.h"
 #include "Logging/Logging.h"
+#include "support/StructureSetTags.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Construction, composition order, inverse and clip-space embedding of 2D affine transforms.
+#include "Geometry/AffineTransform2D.h"
 #include "Geometry/Matrix.h"
-#include "Scene2D/AffineTransform2D.h"
-#include "Scene2D/ScenePoint.h"
+#include "Geometry/ScenePoint.h"
 
 #include "support/ViewerTestSupport.h"
 

@@ -1,5 +1,5 @@
 // The 2D extent: ordering of bounds, growth by points and boxes, emptiness.
-#include <Geometry/BoundingBox2D.h>
+#include "Geometry/BoundingBox2D.h"
 
 #include <gtest/gtest.h>
 

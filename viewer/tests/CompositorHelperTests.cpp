@@ -1,8 +1,8 @@
 // Which renderers the compositor's helper creates, updates and draws as a scene changes.
+#include "Geometry/ScenePoint.h"
 #include "Scene2D/CompositorHelper.h"
 #include "Scene2D/NullLayer.h"
 #include "Scene2D/PolylineSceneLayer.h"
-#include "Scene2D/ScenePoint.h"
 #include "Scene2D/TextSceneLayer.h"
 
 #include "support/ViewerTestSupport.h"

@@ -1,6 +1,6 @@
 // The oriented plane: construction from DICOM texts, validation, projections and distances.
-#include <Geometry/PlaneGeometry.h>
-#include <Geometry/VectorMath.h>
+#include "Geometry/PlaneGeometry.h"
+#include "Geometry/VectorMath.h"
 
 #include "DicomFormat/DicomMap.h"
 #include "DicomFormat/DicomTag.h"

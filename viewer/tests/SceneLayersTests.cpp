@@ -1,12 +1,12 @@
 // Placement, styling state, revisions and copies of the scene's layer types.
 #include "Geometry/PlaneGeometry.h"
+#include "Geometry/ScenePoint.h"
 #include "Images/ImageProcessing.h"
 #include "Scene2D/ColorTextureSceneLayer.h"
 #include "Scene2D/FloatTextureSceneLayer.h"
 #include "Scene2D/LookupTableTextureSceneLayer.h"
 #include "Scene2D/NullLayer.h"
 #include "Scene2D/PolylineSceneLayer.h"
-#include "Scene2D/ScenePoint.h"
 #include "Scene2D/TextSceneLayer.h"
 #include "Volumes/DicomVolumeImage.h"
 #include "Volumes/LookupTableStyleConfigurator.h"

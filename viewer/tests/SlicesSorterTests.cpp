@@ -1,6 +1,6 @@
 // Sorting the slices of a series: normal selection, dropped slices, payloads, spacing.
-#include <Geometry/SlicesSorter.h>
-#include <Geometry/VectorMath.h>
+#include "Geometry/SlicesSorter.h"
+#include "Geometry/VectorMath.h"
 
 #include "tests/support/FrameworkTestSupport.h"
 

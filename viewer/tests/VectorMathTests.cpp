@@ -1,6 +1,6 @@
 // Vector, Matrix, the linear algebra of VectorMath and the helpers of SpatialToolbox.
-#include <Geometry/SpatialToolbox.h>
-#include <Geometry/VectorMath.h>
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
 
 #include "DicomFormat/DicomMap.h"
 #include "DicomFormat/DicomTag.h"

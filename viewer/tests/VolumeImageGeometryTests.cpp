@@ -1,7 +1,7 @@
 // The volume geometry: its projections, slice planes, voxel-to-world map and LocateSlice, for
 // volumes along the patient axes and for volumes whose axes are permuted against them.
-#include <Geometry/VectorMath.h>
-#include <Geometry/VolumeImageGeometry.h>
+#include "Geometry/VectorMath.h"
+#include "Geometry/VolumeImageGeometry.h"
 
 #include "tests/support/FrameworkTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "ApplicationModel/LogLevelArgument.h"
 #include "ExportGuard.h"
 #include "HalvorinApp.h"
-#include "WebAssemblyWindowEvents.h"
+#include "Platforms/WebAssembly/WebAssemblyWindowEvents.h"
 
 #include "Core/Enumerations.h"
 #include "Core/VelkoraException.h"

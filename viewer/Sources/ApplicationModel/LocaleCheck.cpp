@@ -1,7 +1,7 @@
 // The module's start-up check of decimal number reading.
 #include "ApplicationModel/LocaleCheck.h"
 
-#include <Geometry/VectorMath.h>
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"

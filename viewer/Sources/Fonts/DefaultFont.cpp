@@ -1,7 +1,7 @@
 // Inflating the embedded font.
-#include "DefaultFont.h"
+#include "Fonts/DefaultFont.h"
 
-#include "DefaultFontData.h"
+#include "Fonts/DefaultFontData.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,7 +1,7 @@
 // FreeType behind the font renderer.
-#include "FontRenderer.h"
+#include "Fonts/FontRenderer.h"
 
-#include "DynamicBitmap.h"
+#include "Fonts/DynamicBitmap.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

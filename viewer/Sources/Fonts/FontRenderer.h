@@ -1,7 +1,7 @@
 // Rasterises the glyphs of one TrueType font, held in memory, with FreeType.
 #pragma once
 
-#include "Glyph.h"
+#include "Fonts/Glyph.h"
 
 #include <memory>
 #include <string>

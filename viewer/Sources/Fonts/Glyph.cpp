@@ -1,5 +1,5 @@
 // Metrics and payload of a glyph.
-#include "Glyph.h"
+#include "Fonts/Glyph.h"
 
 #include "Core/VelkoraAssert.h"
 

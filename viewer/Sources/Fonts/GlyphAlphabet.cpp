@@ -1,5 +1,5 @@
 // Glyph registry and text layout.
-#include "GlyphAlphabet.h"
+#include "Fonts/GlyphAlphabet.h"
 
 #include "Core/VelkoraException.h"
 #include "Toolbox/Toolbox.h"

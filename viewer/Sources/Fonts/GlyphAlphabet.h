@@ -1,7 +1,7 @@
 // The glyphs of a font by Unicode code point, and the layout of a text with them.
 #pragma once
 
-#include "Glyph.h"
+#include "Fonts/Glyph.h"
 
 #include <cstdint>
 #include <map>

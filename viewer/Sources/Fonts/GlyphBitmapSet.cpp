@@ -1,5 +1,5 @@
 // Rendering a code page.
-#include "GlyphBitmapSet.h"
+#include "Fonts/GlyphBitmapSet.h"
 
 #include "Toolbox/Toolbox.h"
 

@@ -2,8 +2,8 @@
 // coverage bitmap.
 #pragma once
 
-#include "FontRenderer.h"
-#include "GlyphAlphabet.h"
+#include "Fonts/FontRenderer.h"
+#include "Fonts/GlyphAlphabet.h"
 
 #include "Core/Enumerations.h"
 

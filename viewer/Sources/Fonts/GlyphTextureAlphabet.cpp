@@ -1,7 +1,7 @@
 // Packing glyph bitmaps into one texture.
-#include "GlyphTextureAlphabet.h"
+#include "Fonts/GlyphTextureAlphabet.h"
 
-#include "DynamicBitmap.h"
+#include "Fonts/DynamicBitmap.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Images/ImageProcessing.h"

@@ -2,7 +2,7 @@
 // draw call: the glyph metrics again, each with its cell in the texture as payload.
 #pragma once
 
-#include "GlyphAlphabet.h"
+#include "Fonts/GlyphAlphabet.h"
 
 #include "Images/Image.h"
 

@@ -1,5 +1,5 @@
 // Measuring a text.
-#include "TextBoundingBox.h"
+#include "Fonts/TextBoundingBox.h"
 
 #include <algorithm>
 

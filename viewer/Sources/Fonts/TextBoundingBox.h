@@ -1,7 +1,7 @@
 // The extent in pixels of a text laid out with an alphabet.
 #pragma once
 
-#include "GlyphAlphabet.h"
+#include "Fonts/GlyphAlphabet.h"
 
 namespace VelkoraKrale
 {

@@ -1,5 +1,5 @@
 // An axis-aligned 2D extent.
-#include "BoundingBox2D.h"
+#include "Geometry/BoundingBox2D.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The storage of Matrix; its algebra is in VectorMath.
-#include "Matrix.h"
+#include "Geometry/Matrix.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,8 +1,8 @@
 // The oriented plane and its validation.
-#include "PlaneGeometry.h"
+#include "Geometry/PlaneGeometry.h"
 
-#include "SpatialToolbox.h"
-#include "VectorMath.h"
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"

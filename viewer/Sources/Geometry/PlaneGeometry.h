@@ -1,7 +1,7 @@
 // An oriented plane in patient coordinates (mm): a DICOM image plane or a view's cutting plane.
 #pragma once
 
-#include "Vector.h"
+#include "Geometry/Vector.h"
 
 #include <string>
 

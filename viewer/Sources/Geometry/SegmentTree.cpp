@@ -1,5 +1,5 @@
 // The segment tree of the union of rectangles.
-#include "SegmentTree.h"
+#include "Geometry/SegmentTree.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,8 +1,8 @@
 // Sorting the slices of a series along their normal.
-#include "SlicesSorter.h"
+#include "Geometry/SlicesSorter.h"
 
-#include "SpatialToolbox.h"
-#include "VectorMath.h"
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraAssert.h"
 

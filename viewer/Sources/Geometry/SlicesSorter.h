@@ -2,8 +2,8 @@
 // spaced, so that they can be stacked into one volume.
 #pragma once
 
-#include "PlaneGeometry.h"
-#include "Vector.h"
+#include "Geometry/PlaneGeometry.h"
+#include "Geometry/Vector.h"
 
 #include "Core/IDynamicObject.h"
 

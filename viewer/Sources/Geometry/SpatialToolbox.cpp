@@ -1,7 +1,7 @@
 // 3D geometry helpers on top of VectorMath.
-#include "SpatialToolbox.h"
+#include "Geometry/SpatialToolbox.h"
 
-#include "VectorMath.h"
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"

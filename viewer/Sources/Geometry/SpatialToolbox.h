@@ -1,8 +1,8 @@
 // 3D geometry helpers on top of VectorMath: directions, projections, homogeneous matrices.
 #pragma once
 
-#include "Matrix.h"
-#include "Vector.h"
+#include "Geometry/Matrix.h"
+#include "Geometry/Vector.h"
 
 namespace Velkora
 {

@@ -1,6 +1,6 @@
 // The union of rectangles: a sweep along X over a segment tree of Y ranges, then the linking of
 // the outline's edges into chains.
-#include "UnionOfRectangles.h"
+#include "Geometry/UnionOfRectangles.h"
 
 #include "Core/VelkoraException.h"
 

@@ -3,10 +3,10 @@
 // connected region rather than a pile of boxes.
 #pragma once
 
-#include "BoundingBox2D.h"
-#include "SegmentTree.h"
+#include "Geometry/BoundingBox2D.h"
+#include "Geometry/SegmentTree.h"
 
-#include "Scene2D/ScenePoint.h"
+#include "Geometry/ScenePoint.h"
 
 #include <list>
 #include <vector>

@@ -1,5 +1,5 @@
 // The storage and component-wise arithmetic of Vector.
-#include "Vector.h"
+#include "Geometry/Vector.h"
 
 #include "Core/VelkoraException.h"
 

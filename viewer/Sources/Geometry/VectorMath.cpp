@@ -1,5 +1,5 @@
 // Linear algebra of the viewer on Vector and Matrix.
-#include "VectorMath.h"
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraException.h"
 #include "DicomFormat/DicomMap.h"

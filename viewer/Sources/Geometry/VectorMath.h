@@ -1,8 +1,8 @@
 // Linear algebra of the viewer: tolerant comparisons, number lists, products, inversion.
 #pragma once
 
-#include "Matrix.h"
-#include "Vector.h"
+#include "Geometry/Matrix.h"
+#include "Geometry/Vector.h"
 
 #include <string>
 

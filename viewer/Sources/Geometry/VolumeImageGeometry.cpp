@@ -1,8 +1,8 @@
 // The geometry of a voxel volume and its three projections.
-#include "VolumeImageGeometry.h"
+#include "Geometry/VolumeImageGeometry.h"
 
-#include "SpatialToolbox.h"
-#include "VectorMath.h"
+#include "Geometry/SpatialToolbox.h"
+#include "Geometry/VectorMath.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

@@ -2,10 +2,10 @@
 // the three orthogonal projections (axial, coronal, sagittal) that the views cut it along.
 #pragma once
 
-#include "Matrix.h"
-#include "PlaneGeometry.h"
-#include "ProjectionAxis.h"
-#include "Vector.h"
+#include "Geometry/Matrix.h"
+#include "Geometry/PlaneGeometry.h"
+#include "Geometry/ProjectionAxis.h"
+#include "Geometry/Vector.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "BasicFetchingItemsSorter.h"
+#include "Loaders/BasicFetchingItemsSorter.h"
 
 #include "Core/VelkoraException.h"
 

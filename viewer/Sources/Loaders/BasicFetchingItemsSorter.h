@@ -1,7 +1,7 @@
 // The items nearest the current one first, alternating above and below, then the far side.
 #pragma once
 
-#include "IFetchingItemsSorter.h"
+#include "Loaders/IFetchingItemsSorter.h"
 
 namespace VelkoraKrale
 {

@@ -1,4 +1,4 @@
-#include "BasicFetchingStrategy.h"
+#include "Loaders/BasicFetchingStrategy.h"
 
 #include "Core/VelkoraException.h"
 

@@ -2,8 +2,8 @@
 // neighbours from coarse to fine, then every other slice at each quality in turn.
 #pragma once
 
-#include "IFetchingItemsSorter.h"
-#include "IFetchingStrategy.h"
+#include "Loaders/IFetchingItemsSorter.h"
+#include "Loaders/IFetchingStrategy.h"
 
 #include <memory>
 #include <utility>

@@ -1,5 +1,5 @@
 // The structure set loader's chain of requests, its instance lookups and its slices.
-#include "DicomStructureSetLoader.h"
+#include "Loaders/DicomStructureSetLoader.h"
 
 #include "Loaders/FullVelkoraDataset.h"
 #include "Scene2D/PolylineSceneLayer.h"

@@ -1,5 +1,5 @@
 // Navigation of the server's full tag JSON by DICOM path.
-#include "FullVelkoraDataset.h"
+#include "Loaders/FullVelkoraDataset.h"
 
 #include "Core/VelkoraException.h"
 #include "Toolbox/Toolbox.h"

@@ -2,9 +2,9 @@
 // and schedule their commands.
 #pragma once
 
-#include "../Messages/IObservable.h"
-#include "../Messages/IObserver.h"
-#include "../Oracle/IOracleCommand.h"
+#include "Messages/IObservable.h"
+#include "Messages/IObserver.h"
+#include "Oracle/IOracleCommand.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // The loader state machine: its step rule and its handling of answers and failures.
-#include "LoaderStateMachine.h"
+#include "Loaders/LoaderStateMachine.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

@@ -4,13 +4,13 @@
 // logged once and stops the chain.
 #pragma once
 
-#include "ILoadersContext.h"
+#include "Loaders/ILoadersContext.h"
 
-#include "../Messages/ObserverBase.h"
-#include "../Oracle/GetVelkoraImageCommand.h"
-#include "../Oracle/GetVelkoraWebViewerJpegCommand.h"
-#include "../Oracle/OracleCommandExceptionMessage.h"
-#include "../Oracle/VelkoraRestApiCommand.h"
+#include "Messages/ObserverBase.h"
+#include "Oracle/GetVelkoraImageCommand.h"
+#include "Oracle/GetVelkoraWebViewerJpegCommand.h"
+#include "Oracle/OracleCommandExceptionMessage.h"
+#include "Oracle/VelkoraRestApiCommand.h"
 
 #include "Core/IDynamicObject.h"
 

@@ -1,5 +1,5 @@
 // Priority queues, slot limits and the relay of answers to the issuers of the commands.
-#include "OracleScheduler.h"
+#include "Loaders/OracleScheduler.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

@@ -3,16 +3,16 @@
 // never flooded.
 #pragma once
 
-#include "../Messages/IObservable.h"
-#include "../Messages/ObserverBase.h"
-#include "../Oracle/GetVelkoraImageCommand.h"
-#include "../Oracle/GetVelkoraWebViewerJpegCommand.h"
-#include "../Oracle/HttpCommand.h"
-#include "../Oracle/IMessageEmitter.h"
-#include "../Oracle/IOracle.h"
-#include "../Oracle/OracleCommandExceptionMessage.h"
-#include "../Oracle/ReadFileCommand.h"
-#include "../Oracle/VelkoraRestApiCommand.h"
+#include "Messages/IObservable.h"
+#include "Messages/ObserverBase.h"
+#include "Oracle/GetVelkoraImageCommand.h"
+#include "Oracle/GetVelkoraWebViewerJpegCommand.h"
+#include "Oracle/HttpCommand.h"
+#include "Oracle/IMessageEmitter.h"
+#include "Oracle/IOracle.h"
+#include "Oracle/OracleCommandExceptionMessage.h"
+#include "Oracle/ReadFileCommand.h"
+#include "Oracle/VelkoraRestApiCommand.h"
 
 #include "Core/IDynamicObject.h"
 

@@ -2,8 +2,8 @@
 // does with the context, forwarded to the context's parts.
 #pragma once
 
-#include "ILoadersContext.h"
-#include "OracleScheduler.h"
+#include "Loaders/ILoadersContext.h"
+#include "Loaders/OracleScheduler.h"
 
 #include <memory>
 #include <vector>

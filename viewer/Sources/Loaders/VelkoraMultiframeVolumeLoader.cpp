@@ -1,6 +1,6 @@
 // The RT dose loader's chain of requests, the copy of the frames into the volume and the range
 // of the dose values with outlier rejection.
-#include "VelkoraMultiframeVolumeLoader.h"
+#include "Loaders/VelkoraMultiframeVolumeLoader.h"
 
 #include "Volumes/DicomInstanceParameters.h"
 

@@ -1,4 +1,4 @@
-#include "VelkoraSeriesVolumeProgressiveLoader.h"
+#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 
 #include "Core/SingleValueObject.h"
 #include "Core/VelkoraAssert.h"

@@ -1,7 +1,7 @@
 // The handler `method` of an observer, called for messages of type TMessage.
 #pragma once
 
-#include "ICallable.h"
+#include "Messages/ICallable.h"
 
 namespace VelkoraKrale
 {

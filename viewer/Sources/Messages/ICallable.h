@@ -1,8 +1,8 @@
 // One registration of an observer's handler for one message type.
 #pragma once
 
-#include "IMessage.h"
-#include "IObserver.h"
+#include "Messages/IMessage.h"
+#include "Messages/IObserver.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Base of every message the viewer's objects exchange.
 #pragma once
 
-#include "MessageTypeKey.h"
+#include "Messages/MessageTypeKey.h"
 
 namespace VelkoraKrale
 {

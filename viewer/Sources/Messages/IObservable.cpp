@@ -1,7 +1,7 @@
 // Registration and delivery of messages: the rules every emitter of the viewer follows.
-#include "IObservable.h"
+#include "Messages/IObservable.h"
 
-#include "../KraleException.h"
+#include "KraleException.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

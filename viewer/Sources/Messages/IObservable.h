@@ -1,7 +1,7 @@
 // Base of every object that emits messages; owns the registrations made on it.
 #pragma once
 
-#include "ICallable.h"
+#include "Messages/ICallable.h"
 
 #include <map>
 #include <memory>

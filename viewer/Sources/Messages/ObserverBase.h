@@ -1,8 +1,8 @@
 // Base of concrete observers: they live in shared pointers and subscribe to observables.
 #pragma once
 
-#include "Callable.h"
-#include "IObservable.h"
+#include "Messages/Callable.h"
+#include "Messages/IObservable.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,7 +1,7 @@
 // A message that also names the object it is about.
 #pragma once
 
-#include "IMessage.h"
+#include "Messages/IMessage.h"
 
 namespace VelkoraKrale
 {

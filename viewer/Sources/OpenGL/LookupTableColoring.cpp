@@ -1,5 +1,5 @@
 // Lookup-table colouring of floating-point textures.
-#include "LookupTableColoring.h"
+#include "OpenGL/LookupTableColoring.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,5 +1,5 @@
 // Rendering of polyline layers.
-#include "OpenGLAdvancedPolylineRenderer.h"
+#include "OpenGL/OpenGLAdvancedPolylineRenderer.h"
 
 namespace VelkoraKrale
 {

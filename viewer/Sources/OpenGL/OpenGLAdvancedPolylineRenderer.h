@@ -1,7 +1,7 @@
 // Draws a PolylineSceneLayer (structure contours) as thick anti-aliased lines.
 #pragma once
 
-#include "OpenGLLinesProgram.h"
+#include "OpenGL/OpenGLLinesProgram.h"
 
 #include "Scene2D/CompositorHelper.h"
 

@@ -1,5 +1,5 @@
 // The colour-texture program.
-#include "OpenGLColorTextureProgram.h"
+#include "OpenGL/OpenGLColorTextureProgram.h"
 
 namespace VelkoraKrale
 {

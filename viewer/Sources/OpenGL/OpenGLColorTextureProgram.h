@@ -1,7 +1,7 @@
 // Draws a texture of premultiplied colours over what is already drawn.
 #pragma once
 
-#include "OpenGLTextureProgram.h"
+#include "OpenGL/OpenGLTextureProgram.h"
 
 namespace VelkoraKrale
 {

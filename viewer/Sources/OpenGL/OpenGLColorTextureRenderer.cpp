@@ -1,5 +1,5 @@
 // Rendering of colour-texture layers.
-#include "OpenGLColorTextureRenderer.h"
+#include "OpenGL/OpenGLColorTextureRenderer.h"
 
 namespace VelkoraKrale
 {

@@ -2,7 +2,7 @@
 // CPU through the colour program.
 #pragma once
 
-#include "OpenGLColorTextureProgram.h"
+#include "OpenGL/OpenGLColorTextureProgram.h"
 
 #include "Scene2D/ColorTextureSceneLayer.h"
 #include "Scene2D/CompositorHelper.h"

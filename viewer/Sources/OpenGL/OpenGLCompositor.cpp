@@ -1,11 +1,11 @@
 // The WebGL compositor and its renderer factory.
-#include "OpenGLCompositor.h"
+#include "OpenGL/OpenGLCompositor.h"
 
-#include "OpenGLAdvancedPolylineRenderer.h"
-#include "OpenGLColorTextureRenderer.h"
-#include "OpenGLFloatTextureRenderer.h"
-#include "OpenGLLookupTableTextureRenderer.h"
-#include "OpenGLTextRenderer.h"
+#include "OpenGL/OpenGLAdvancedPolylineRenderer.h"
+#include "OpenGL/OpenGLColorTextureRenderer.h"
+#include "OpenGL/OpenGLFloatTextureRenderer.h"
+#include "OpenGL/OpenGLLookupTableTextureRenderer.h"
+#include "OpenGL/OpenGLTextRenderer.h"
 
 #include "Fonts/GlyphBitmapSet.h"
 

@@ -2,10 +2,10 @@
 // layer, kept by a CompositorHelper.
 #pragma once
 
-#include "OpenGLColorTextureProgram.h"
-#include "OpenGLFloatTextureProgram.h"
-#include "OpenGLLinesProgram.h"
-#include "OpenGLTextProgram.h"
+#include "OpenGL/OpenGLColorTextureProgram.h"
+#include "OpenGL/OpenGLFloatTextureProgram.h"
+#include "OpenGL/OpenGLLinesProgram.h"
+#include "OpenGL/OpenGLTextProgram.h"
 
 #include "Scene2D/CompositorHelper.h"
 #include "Scene2D/ICompositor.h"

@@ -1,5 +1,5 @@
 // The float-texture program: restores 16-bit values from two bytes and windows them.
-#include "OpenGLFloatTextureProgram.h"
+#include "OpenGL/OpenGLFloatTextureProgram.h"
 
 #include "Logging/Logging.h"
 

@@ -1,7 +1,7 @@
 // Draws a packed float texture (PackedFloatTexture) through a grayscale window, opaque.
 #pragma once
 
-#include "OpenGLTextureProgram.h"
+#include "OpenGL/OpenGLTextureProgram.h"
 
 namespace VelkoraKrale
 {

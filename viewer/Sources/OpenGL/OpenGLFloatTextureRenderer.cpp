@@ -1,7 +1,7 @@
 // Rendering of float-texture layers.
-#include "OpenGLFloatTextureRenderer.h"
+#include "OpenGL/OpenGLFloatTextureRenderer.h"
 
-#include "PackedFloatTexture.h"
+#include "OpenGL/PackedFloatTexture.h"
 
 #include "Core/VelkoraException.h"
 

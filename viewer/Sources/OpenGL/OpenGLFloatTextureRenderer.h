@@ -2,7 +2,7 @@
 // the GPU at every paint.
 #pragma once
 
-#include "OpenGLFloatTextureProgram.h"
+#include "OpenGL/OpenGLFloatTextureProgram.h"
 
 #include "Scene2D/CompositorHelper.h"
 #include "Scene2D/FloatTextureSceneLayer.h"

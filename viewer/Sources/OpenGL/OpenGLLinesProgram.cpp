@@ -1,7 +1,7 @@
 // The lines program.
-#include "OpenGLLinesProgram.h"
+#include "OpenGL/OpenGLLinesProgram.h"
 
-#include "OpenGLDestruction.h"
+#include "OpenGL/OpenGLDestruction.h"
 
 #include "Core/VelkoraException.h"
 

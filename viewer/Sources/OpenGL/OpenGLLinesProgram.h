@@ -1,10 +1,10 @@
 // Draws thick anti-aliased lines (ThickLinesGeometry) uploaded once into three vertex buffers.
 #pragma once
 
-#include "OpenGLProgram.h"
-#include "ThickLinesGeometry.h"
+#include "OpenGL/OpenGLProgram.h"
+#include "OpenGL/ThickLinesGeometry.h"
 
-#include "Scene2D/AffineTransform2D.h"
+#include "Geometry/AffineTransform2D.h"
 
 #include <memory>
 

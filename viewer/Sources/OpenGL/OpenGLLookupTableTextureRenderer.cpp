@@ -1,7 +1,7 @@
 // Rendering of lookup-table texture layers.
-#include "OpenGLLookupTableTextureRenderer.h"
+#include "OpenGL/OpenGLLookupTableTextureRenderer.h"
 
-#include "LookupTableColoring.h"
+#include "OpenGL/LookupTableColoring.h"
 
 namespace VelkoraKrale
 {

@@ -2,7 +2,7 @@
 // composited over the layers below with premultiplied alpha.
 #pragma once
 
-#include "OpenGLColorTextureRenderer.h"
+#include "OpenGL/OpenGLColorTextureRenderer.h"
 
 #include "Scene2D/LookupTableTextureSceneLayer.h"
 

@@ -1,9 +1,9 @@
 // Linking of shader programs.
-#include "OpenGLProgram.h"
+#include "OpenGL/OpenGLProgram.h"
 
-#include "OpenGLShader.h"
+#include "OpenGL/OpenGLShader.h"
 
-#include "OpenGLDestruction.h"
+#include "OpenGL/OpenGLDestruction.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,8 +1,8 @@
 // A linked and validated shader program, and the lookup of its variables.
 #pragma once
 
-#include "IOpenGLContext.h"
-#include "OpenGLIncludes.h"
+#include "OpenGL/IOpenGLContext.h"
+#include "OpenGL/OpenGLIncludes.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Compilation of shaders.
-#include "OpenGLShader.h"
+#include "OpenGL/OpenGLShader.h"
 
-#include "OpenGLDestruction.h"
+#include "OpenGL/OpenGLDestruction.h"
 
 #include "Core/VelkoraException.h"
 

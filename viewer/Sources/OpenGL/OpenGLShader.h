@@ -1,7 +1,7 @@
 // One compiled shader of a program.
 #pragma once
 
-#include "OpenGLIncludes.h"
+#include "OpenGL/OpenGLIncludes.h"
 
 #include <string>
 

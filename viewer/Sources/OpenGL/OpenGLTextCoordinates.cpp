@@ -1,5 +1,5 @@
 // Glyph quads of a text.
-#include "OpenGLTextCoordinates.h"
+#include "OpenGL/OpenGLTextCoordinates.h"
 
 #include "Fonts/TextBoundingBox.h"
 

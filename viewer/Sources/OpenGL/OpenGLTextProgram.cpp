@@ -1,7 +1,7 @@
 // The text program.
-#include "OpenGLTextProgram.h"
+#include "OpenGL/OpenGLTextProgram.h"
 
-#include "OpenGLDestruction.h"
+#include "OpenGL/OpenGLDestruction.h"
 
 #include "Core/VelkoraException.h"
 

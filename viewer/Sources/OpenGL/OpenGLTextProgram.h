@@ -2,8 +2,8 @@
 // glyph's coverage.
 #pragma once
 
-#include "OpenGLTextCoordinates.h"
-#include "OpenGLTextureProgram.h"
+#include "OpenGL/OpenGLTextCoordinates.h"
+#include "OpenGL/OpenGLTextureProgram.h"
 
 namespace VelkoraKrale
 {

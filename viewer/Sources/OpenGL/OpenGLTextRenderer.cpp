@@ -1,5 +1,5 @@
 // Rendering of text layers.
-#include "OpenGLTextRenderer.h"
+#include "OpenGL/OpenGLTextRenderer.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Draws a TextSceneLayer in canvas pixels at its anchored scene position.
 #pragma once
 
-#include "OpenGLTextProgram.h"
+#include "OpenGL/OpenGLTextProgram.h"
 
 #include "Scene2D/CompositorHelper.h"
 #include "Scene2D/TextSceneLayer.h"

@@ -1,7 +1,7 @@
 // Upload of images as textures.
-#include "OpenGLTexture.h"
+#include "OpenGL/OpenGLTexture.h"
 
-#include "OpenGLDestruction.h"
+#include "OpenGL/OpenGLDestruction.h"
 
 #include "Core/VelkoraException.h"
 

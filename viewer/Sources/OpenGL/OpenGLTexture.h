@@ -1,8 +1,8 @@
 // A texture uploaded to the GPU from an image.
 #pragma once
 
-#include "IOpenGLContext.h"
-#include "OpenGLIncludes.h"
+#include "OpenGL/IOpenGLContext.h"
+#include "OpenGL/OpenGLIncludes.h"
 
 #include "Images/ImageAccessor.h"
 

@@ -1,5 +1,5 @@
 // The unit quad of the texture programs.
-#include "OpenGLTextureProgram.h"
+#include "OpenGL/OpenGLTextureProgram.h"
 
 #include <array>
 

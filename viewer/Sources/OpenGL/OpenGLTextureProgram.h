@@ -2,10 +2,10 @@
 // and the quad's two buffers (positions and texture coordinates).
 #pragma once
 
-#include "OpenGLProgram.h"
-#include "OpenGLTexture.h"
+#include "OpenGL/OpenGLProgram.h"
+#include "OpenGL/OpenGLTexture.h"
 
-#include "Scene2D/AffineTransform2D.h"
+#include "Geometry/AffineTransform2D.h"
 
 #include <memory>
 

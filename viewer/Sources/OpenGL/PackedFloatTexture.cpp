@@ -1,5 +1,5 @@
 // Packing of floating-point textures into two bytes per texel.
-#include "PackedFloatTexture.h"
+#include "OpenGL/PackedFloatTexture.h"
 
 #include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"

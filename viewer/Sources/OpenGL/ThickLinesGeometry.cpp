@@ -1,5 +1,5 @@
 // Segments, mitered joints and vertices of thick lines.
-#include "ThickLinesGeometry.h"
+#include "OpenGL/ThickLinesGeometry.h"
 
 #include "Geometry/VectorMath.h"
 

@@ -1,5 +1,5 @@
 // Rendered images of instances and the decoding of their answers.
-#include "GetVelkoraImageCommand.h"
+#include "Oracle/GetVelkoraImageCommand.h"
 
 #include "Oracle/IMessageEmitter.h"
 

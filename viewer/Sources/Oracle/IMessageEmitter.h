@@ -1,8 +1,8 @@
 // How the oracle and the scheduler deliver an answer to the one object that asked for it.
 #pragma once
 
-#include "../Messages/IMessage.h"
-#include "../Messages/IObserver.h"
+#include "Messages/IMessage.h"
+#include "Messages/IObserver.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // Runs commands: each started command later gets exactly one answer message for its receiver.
 #pragma once
 
-#include "IOracleCommand.h"
+#include "Oracle/IOracleCommand.h"
 
-#include "../Messages/IObserver.h"
+#include "Messages/IObserver.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // body for the command's kind and emits the answer message, or the error, to the receiver.
 #pragma once
 
-#include "IMessageEmitter.h"
-#include "IOracleCommand.h"
+#include "Oracle/IMessageEmitter.h"
+#include "Oracle/IOracleCommand.h"
 
 #include <string>
 

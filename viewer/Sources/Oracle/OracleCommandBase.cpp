@@ -1,5 +1,5 @@
 // Payload and caller text of the commands.
-#include "OracleCommandBase.h"
+#include "Oracle/OracleCommandBase.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Core/VelkoraException.h"

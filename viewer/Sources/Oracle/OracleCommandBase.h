@@ -1,7 +1,7 @@
 // What every command shares: its payload and its caller text.
 #pragma once
 
-#include "IOracleCommand.h"
+#include "Oracle/IOracleCommand.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // The answer to a command that failed: the command and a copy of the error.
 #pragma once
 
-#include "IOracleCommand.h"
+#include "Oracle/IOracleCommand.h"
 
-#include "../Messages/OriginMessage.h"
+#include "Messages/OriginMessage.h"
 
 #include "Core/VelkoraException.h"
 

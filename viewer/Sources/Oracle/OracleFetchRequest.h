@@ -1,7 +1,7 @@
 // The browser request that runs a command: URL, method, headers, body and time-out.
 #pragma once
 
-#include "IOracleCommand.h"
+#include "Oracle/IOracleCommand.h"
 
 #include "Core/Enumerations.h"
 

@@ -2,9 +2,9 @@
 // answers of an oracle that does, like any other.
 #pragma once
 
-#include "OracleCommandBase.h"
+#include "Oracle/OracleCommandBase.h"
 
-#include "../Messages/OriginMessage.h"
+#include "Messages/OriginMessage.h"
 
 namespace VelkoraKrale
 {

@@ -1,9 +1,9 @@
 // A pause: the oracle answers after the given delay, without any request.
 #pragma once
 
-#include "OracleCommandBase.h"
+#include "Oracle/OracleCommandBase.h"
 
-#include "../Messages/OriginMessage.h"
+#include "Messages/OriginMessage.h"
 
 namespace VelkoraKrale
 {

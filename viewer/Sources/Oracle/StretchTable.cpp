@@ -1,5 +1,5 @@
 // The stretch table and its vectorised fixed-point form.
-#include "StretchTable.h"
+#include "Oracle/StretchTable.h"
 
 #include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"

@@ -1,5 +1,5 @@
 // REST commands and the JSON reading of their answers.
-#include "VelkoraRestApiCommand.h"
+#include "Oracle/VelkoraRestApiCommand.h"
 
 #include "Oracle/IMessageEmitter.h"
 

@@ -1,5 +1,5 @@
 // A colour texture layer holds its own copy of the image.
-#include "ColorTextureSceneLayer.h"
+#include "Scene2D/ColorTextureSceneLayer.h"
 
 #include "Core/VelkoraException.h"
 

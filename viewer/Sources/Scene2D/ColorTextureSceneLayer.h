@@ -1,7 +1,7 @@
 // A texture of colours (or gray levels), drawn as it is with premultiplied-alpha blending.
 #pragma once
 
-#include "TextureBaseSceneLayer.h"
+#include "Scene2D/TextureBaseSceneLayer.h"
 
 namespace VelkoraKrale
 {

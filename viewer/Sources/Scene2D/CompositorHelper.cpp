@@ -1,5 +1,5 @@
 // Renderer bookkeeping of a compositor.
-#include "CompositorHelper.h"
+#include "Scene2D/CompositorHelper.h"
 
 #include "Core/VelkoraException.h"
 

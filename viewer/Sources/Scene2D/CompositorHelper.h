@@ -2,7 +2,7 @@
 // depth is replaced and updated when its revision increases.
 #pragma once
 
-#include "Scene2D.h"
+#include "Scene2D/Scene2D.h"
 
 #include <map>
 #include <memory>

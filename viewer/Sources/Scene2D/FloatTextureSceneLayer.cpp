@@ -1,5 +1,5 @@
 // Windowing state of a floating-point texture layer.
-#include "FloatTextureSceneLayer.h"
+#include "Scene2D/FloatTextureSceneLayer.h"
 
 #include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"

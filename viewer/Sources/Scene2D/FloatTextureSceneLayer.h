@@ -1,7 +1,7 @@
 // A texture of floating-point values (a CT slice in Hounsfield units), windowed when drawn.
 #pragma once
 
-#include "TextureBaseSceneLayer.h"
+#include "Scene2D/TextureBaseSceneLayer.h"
 
 #include "KraleEnumerations.h"
 

@@ -1,7 +1,7 @@
 // Draws a 2D scene into one canvas.
 #pragma once
 
-#include "Scene2D.h"
+#include "Scene2D/Scene2D.h"
 
 #include "Fonts/TextBoundingBox.h"
 

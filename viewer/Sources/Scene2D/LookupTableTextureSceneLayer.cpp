@@ -1,5 +1,5 @@
 // Colour table and value range of a lookup-table texture layer.
-#include "LookupTableTextureSceneLayer.h"
+#include "Scene2D/LookupTableTextureSceneLayer.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Images/ImageProcessing.h"

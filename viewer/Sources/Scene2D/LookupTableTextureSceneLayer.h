@@ -2,7 +2,7 @@
 // a value range, composited over the layers below it.
 #pragma once
 
-#include "TextureBaseSceneLayer.h"
+#include "Scene2D/TextureBaseSceneLayer.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // An empty layer, which reserves a depth of the scene until real content arrives.
 #pragma once
 
-#include "ISceneLayer.h"
+#include "Scene2D/ISceneLayer.h"
 
 namespace VelkoraKrale
 {

@@ -1,5 +1,5 @@
 // Chains of a polyline layer.
-#include "PolylineSceneLayer.h"
+#include "Scene2D/PolylineSceneLayer.h"
 
 #include "Core/VelkoraException.h"
 

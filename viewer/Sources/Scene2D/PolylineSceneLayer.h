@@ -1,8 +1,8 @@
 // Coloured chains of points (structure contours), drawn as lines of a thickness in pixels.
 #pragma once
 
-#include "ISceneLayer.h"
-#include "ScenePoint.h"
+#include "Geometry/ScenePoint.h"
+#include "Scene2D/ISceneLayer.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Layers, identifiers and fitting of a 2D scene.
-#include "Scene2D.h"
+#include "Scene2D/Scene2D.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Geometry/VectorMath.h"

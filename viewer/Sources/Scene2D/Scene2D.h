@@ -1,8 +1,8 @@
 // An ordered stack of layers in scene coordinates, and the transform that maps them to the canvas.
 #pragma once
 
-#include "AffineTransform2D.h"
-#include "ISceneLayer.h"
+#include "Geometry/AffineTransform2D.h"
+#include "Scene2D/ISceneLayer.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 // Setters of a text layer, which only count real changes.
-#include "TextSceneLayer.h"
+#include "Scene2D/TextSceneLayer.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,7 +1,7 @@
 // A text drawn in canvas pixels at a scene position: it keeps its size whatever the zoom.
 #pragma once
 
-#include "ISceneLayer.h"
+#include "Scene2D/ISceneLayer.h"
 
 #include "KraleEnumerations.h"
 

@@ -1,5 +1,5 @@
 // Placement of a texture in the scene.
-#include "TextureBaseSceneLayer.h"
+#include "Scene2D/TextureBaseSceneLayer.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Geometry/PlaneGeometry.h"

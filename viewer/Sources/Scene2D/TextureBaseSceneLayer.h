@@ -2,8 +2,8 @@
 // spacing, angle and flips, or by a transform set by hand (a cutting plane's, for instance).
 #pragma once
 
-#include "AffineTransform2D.h"
-#include "ISceneLayer.h"
+#include "Geometry/AffineTransform2D.h"
+#include "Scene2D/ISceneLayer.h"
 
 #include "Images/Image.h"
 

@@ -1,10 +1,10 @@
 // Tracker choice by mouse button.
-#include "DefaultViewportInteractor.h"
+#include "Scene2DViewport/DefaultViewportInteractor.h"
 
-#include "GrayscaleWindowingSceneTracker.h"
-#include "PanSceneTracker.h"
-#include "ViewportController.h"
-#include "ZoomSceneTracker.h"
+#include "Scene2DViewport/GrayscaleWindowingSceneTracker.h"
+#include "Scene2DViewport/PanSceneTracker.h"
+#include "Scene2DViewport/ViewportController.h"
+#include "Scene2DViewport/ZoomSceneTracker.h"
 
 #include "Core/VelkoraException.h"
 

@@ -1,7 +1,7 @@
 // The interactor of every canvas: each mouse button starts the drag it is configured for.
 #pragma once
 
-#include "IViewportInteractor.h"
+#include "Scene2DViewport/IViewportInteractor.h"
 
 #include "KraleEnumerations.h"
 

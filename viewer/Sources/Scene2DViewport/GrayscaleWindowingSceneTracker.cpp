@@ -1,7 +1,7 @@
 // Grayscale windowing by dragging.
-#include "GrayscaleWindowingSceneTracker.h"
+#include "Scene2DViewport/GrayscaleWindowingSceneTracker.h"
 
-#include "ViewportController.h"
+#include "Scene2DViewport/ViewportController.h"
 
 #include "Scene2D/FloatTextureSceneLayer.h"
 

@@ -2,7 +2,7 @@
 // the window, over the layer's value range per canvas size.
 #pragma once
 
-#include "OneGesturePointerTracker.h"
+#include "Scene2DViewport/OneGesturePointerTracker.h"
 
 namespace VelkoraKrale
 {

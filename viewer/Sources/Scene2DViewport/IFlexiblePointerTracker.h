@@ -1,7 +1,7 @@
 // Follows one mouse gesture from the press that created it to the release that ends it.
 #pragma once
 
-#include "PointerInput.h"
+#include "Scene2DViewport/PointerInput.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Chooses what a press on a canvas starts.
 #pragma once
 
-#include "IFlexiblePointerTracker.h"
+#include "Scene2DViewport/IFlexiblePointerTracker.h"
 
 #include <memory>
 

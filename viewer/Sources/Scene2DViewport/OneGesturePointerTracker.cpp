@@ -1,5 +1,5 @@
 // Life cycle of a one-gesture tracker.
-#include "OneGesturePointerTracker.h"
+#include "Scene2DViewport/OneGesturePointerTracker.h"
 
 #include "Core/VelkoraAssert.h"
 

@@ -2,8 +2,8 @@
 // press of another one.
 #pragma once
 
-#include "IFlexiblePointerTracker.h"
-#include "IViewport.h"
+#include "Scene2DViewport/IFlexiblePointerTracker.h"
+#include "Scene2DViewport/IViewport.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Panning.
-#include "PanSceneTracker.h"
+#include "Scene2DViewport/PanSceneTracker.h"
 
-#include "ViewportController.h"
+#include "Scene2DViewport/ViewportController.h"
 
 namespace VelkoraKrale
 {

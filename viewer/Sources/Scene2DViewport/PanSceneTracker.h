@@ -1,9 +1,9 @@
 // Drags the scene: the scene point under the pointer at the press follows the pointer.
 #pragma once
 
-#include "OneGesturePointerTracker.h"
+#include "Scene2DViewport/OneGesturePointerTracker.h"
 
-#include "Scene2D/ScenePoint.h"
+#include "Geometry/ScenePoint.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Keeping a pivot under a canvas point.
-#include "PivotKeeper.h"
+#include "Scene2DViewport/PivotKeeper.h"
 
-#include "ViewportController.h"
+#include "Scene2DViewport/ViewportController.h"
 
 namespace VelkoraKrale
 {

@@ -1,7 +1,7 @@
 // Keeps one scene point showing at one canvas point while the transform changes around it.
 #pragma once
 
-#include "Scene2D/ScenePoint.h"
+#include "Geometry/ScenePoint.h"
 
 namespace VelkoraKrale
 {

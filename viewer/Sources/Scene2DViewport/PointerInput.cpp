@@ -1,5 +1,5 @@
 // The main position of a pointer event.
-#include "PointerInput.h"
+#include "Scene2DViewport/PointerInput.h"
 
 #include "Core/VelkoraAssert.h"
 

@@ -1,8 +1,8 @@
 // One pointer event in canvas coordinates (origin at the canvas centre, y downward).
 #pragma once
 
+#include "Geometry/ScenePoint.h"
 #include "KraleEnumerations.h"
-#include "Scene2D/ScenePoint.h"
 
 #include <vector>
 

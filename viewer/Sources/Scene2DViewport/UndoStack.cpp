@@ -1,5 +1,5 @@
 // Undo and redo over a list of done commands.
-#include "UndoStack.h"
+#include "Scene2DViewport/UndoStack.h"
 
 #include "Core/VelkoraAssert.h"
 

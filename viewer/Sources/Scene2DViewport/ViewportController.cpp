@@ -1,5 +1,5 @@
 // Transform changes and pointer routing of a canvas's scene.
-#include "ViewportController.h"
+#include "Scene2DViewport/ViewportController.h"
 
 namespace VelkoraKrale
 {

@@ -2,10 +2,10 @@
 // pointer input to the active tracker.
 #pragma once
 
-#include "IFlexiblePointerTracker.h"
-#include "IViewport.h"
-#include "IViewportInteractor.h"
-#include "UndoStack.h"
+#include "Scene2DViewport/IFlexiblePointerTracker.h"
+#include "Scene2DViewport/IViewport.h"
+#include "Scene2DViewport/IViewportInteractor.h"
+#include "Scene2DViewport/UndoStack.h"
 
 #include "Messages/IObservable.h"
 #include "Messages/OriginMessage.h"

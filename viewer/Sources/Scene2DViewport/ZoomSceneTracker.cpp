@@ -1,7 +1,7 @@
 // Zooming.
-#include "ZoomSceneTracker.h"
+#include "Scene2DViewport/ZoomSceneTracker.h"
 
-#include "ViewportController.h"
+#include "Scene2DViewport/ViewportController.h"
 
 #include <cmath>
 

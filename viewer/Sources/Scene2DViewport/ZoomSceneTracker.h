@@ -2,8 +2,8 @@
 // 16 times over the canvas's height.
 #pragma once
 
-#include "OneGesturePointerTracker.h"
-#include "PivotKeeper.h"
+#include "Scene2DViewport/OneGesturePointerTracker.h"
+#include "Scene2DViewport/PivotKeeper.h"
 
 namespace VelkoraKrale
 {

@@ -1,5 +1,5 @@
 // One contour of a structure and its placement on a cutting plane.
-#include "ContourPolygon.h"
+#include "Volumes/ContourPolygon.h"
 
 #include "Geometry/SpatialToolbox.h"
 #include "Geometry/VectorMath.h"

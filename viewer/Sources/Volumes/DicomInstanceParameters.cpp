@@ -1,5 +1,5 @@
 // Instance parameters read from DICOM tags, and the conversion of frames to physical values.
-#include "DicomInstanceParameters.h"
+#include "Volumes/DicomInstanceParameters.h"
 
 #include "Core/VelkoraException.h"
 #include "DicomFormat/DicomTag.h"

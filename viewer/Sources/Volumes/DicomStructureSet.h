@@ -2,13 +2,13 @@
 // contours were drawn on, and cut by a view's plane into chains of scene points.
 #pragma once
 
-#include "IDicomDataset.h"
-#include "RoiStructure.h"
+#include "Volumes/IDicomDataset.h"
+#include "Volumes/RoiStructure.h"
 
 #include "Geometry/PlaneGeometry.h"
+#include "Geometry/ScenePoint.h"
 #include "Geometry/Vector.h"
 #include "Scene2D/PolylineSceneLayer.h"
-#include "Scene2D/ScenePoint.h"
 
 #include <cstdint>
 #include <list>

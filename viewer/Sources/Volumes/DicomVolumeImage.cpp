@@ -1,4 +1,4 @@
-#include "DicomVolumeImage.h"
+#include "Volumes/DicomVolumeImage.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Volumes/DicomInstanceParameters.h"

@@ -1,4 +1,4 @@
-#include "DicomVolumeImageMPRSlicer.h"
+#include "Volumes/DicomVolumeImageMPRSlicer.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Geometry/VolumeImageGeometry.h"

@@ -1,4 +1,4 @@
-#include "GrayscaleStyleConfigurator.h"
+#include "Volumes/GrayscaleStyleConfigurator.h"
 
 #include "Core/VelkoraException.h"
 #include "Images/ImageProcessing.h"

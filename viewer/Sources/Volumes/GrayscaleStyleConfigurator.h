@@ -1,8 +1,8 @@
 // The style of a CT layer: its values in Hounsfield units, under a window.
 #pragma once
 
-#include "ILayerStyleConfigurator.h"
 #include "KraleEnumerations.h"
+#include "Volumes/ILayerStyleConfigurator.h"
 
 namespace VelkoraKrale
 {

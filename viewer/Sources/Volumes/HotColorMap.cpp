@@ -1,4 +1,4 @@
-#include "HotColorMap.h"
+#include "Volumes/HotColorMap.h"
 
 #include <algorithm>
 #include <cmath>

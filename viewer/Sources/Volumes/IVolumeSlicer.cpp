@@ -1,4 +1,4 @@
-#include "IVolumeSlicer.h"
+#include "Volumes/IVolumeSlicer.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Logging/Logging.h"

@@ -1,4 +1,4 @@
-#include "LookupTableStyleConfigurator.h"
+#include "Volumes/LookupTableStyleConfigurator.h"
 
 #include "Core/VelkoraException.h"
 #include "Scene2D/LookupTableTextureSceneLayer.h"

@@ -1,7 +1,7 @@
 // The style of a dose layer: its values in the dose units, through a colour map.
 #pragma once
 
-#include "ILayerStyleConfigurator.h"
+#include "Volumes/ILayerStyleConfigurator.h"
 
 #include <memory>
 #include <string>

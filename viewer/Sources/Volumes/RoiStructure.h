@@ -2,7 +2,7 @@
 // contours.
 #pragma once
 
-#include "ContourPolygon.h"
+#include "Volumes/ContourPolygon.h"
 
 #include <cstdint>
 #include <string>

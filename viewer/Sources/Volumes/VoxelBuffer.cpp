@@ -1,4 +1,4 @@
-#include "VoxelBuffer.h"
+#include "Volumes/VoxelBuffer.h"
 
 #include "Core/Enumerations.h"
 #include "Core/VelkoraException.h"

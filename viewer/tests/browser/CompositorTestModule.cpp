@@ -2,10 +2,10 @@
 // thick line, or a text, into the page's "#canvas", whose pixels the test then reads back.
 #include "Fonts/DefaultFont.h"
 #include "OpenGL/OpenGLCompositor.h"
+#include "Platforms/WebAssembly/WebAssemblyOpenGLContext.h"
 #include "Scene2D/FloatTextureSceneLayer.h"
 #include "Scene2D/PolylineSceneLayer.h"
 #include "Scene2D/TextSceneLayer.h"
-#include "WebAssemblyOpenGLContext.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

@@ -9,8 +9,8 @@
 #include "Oracle/OracleCommandExceptionMessage.h"
 #include "Oracle/SleepOracleCommand.h"
 #include "Oracle/VelkoraRestApiCommand.h"
-#include "WebAssemblyLoadersContext.h"
-#include "WebAssemblyOracle.h"
+#include "Platforms/WebAssembly/WebAssemblyLoadersContext.h"
+#include "Platforms/WebAssembly/WebAssemblyOracle.h"
 
 #include "Core/IDynamicObject.h"
 #include "Core/VelkoraException.h"

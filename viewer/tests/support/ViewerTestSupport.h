@@ -1,7 +1,7 @@
 // Helpers shared by the viewer library's tests.
 #pragma once
 
-#include "Scene2D/ScenePoint.h"
+#include "Geometry/ScenePoint.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <functional>

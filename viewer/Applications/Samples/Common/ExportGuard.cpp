@@ -4,7 +4,7 @@
 #include "Core/VelkoraException.h"
 #include "KraleException.h"
 #include "Logging/Logging.h"
-#include "WebAssemblyWindowEvents.h"
+#include "Platforms/WebAssembly/WebAssemblyWindowEvents.h"
 
 #include <exception>
 

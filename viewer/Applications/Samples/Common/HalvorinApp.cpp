@@ -6,7 +6,7 @@
 #include "ExportGuard.h"
 #include "HalvorinView.h"
 #include "Logging/Logging.h"
-#include "WebAssemblyLoadersContext.h"
+#include "Platforms/WebAssembly/WebAssemblyLoadersContext.h"
 
 #include <emscripten/html5.h>
 

@@ -5,9 +5,9 @@
 #include "ApplicationModel/SlicePlanes.h"
 #include "Geometry/ProjectionAxis.h"
 #include "Messages/ObserverBase.h"
+#include "Platforms/WebAssembly/WebGLViewport.h"
 #include "Scene2DViewport/ViewportController.h"
-#include "Volumes/VolumeSceneLayerSource.h"
-#include "WebGLViewport.h"
+#include "Scene2DViewport/VolumeSceneLayerSource.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 // The browser's loaders context.
-#include "WebAssemblyLoadersContext.h"
+#include "Platforms/WebAssembly/WebAssemblyLoadersContext.h"
 
 #include "Logging/Logging.h"
 

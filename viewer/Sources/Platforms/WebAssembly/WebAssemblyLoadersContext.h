@@ -2,7 +2,7 @@
 // scheduler in front of it, for the application's lifetime.
 #pragma once
 
-#include "WebAssemblyOracle.h"
+#include "Platforms/WebAssembly/WebAssemblyOracle.h"
 
 #include "Loaders/ILoadersContext.h"
 #include "Loaders/OracleScheduler.h"

@@ -1,5 +1,5 @@
 // Creation and loss of the WebGL context of a canvas.
-#include "WebAssemblyOpenGLContext.h"
+#include "Platforms/WebAssembly/WebAssemblyOpenGLContext.h"
 
 #include "Core/VelkoraException.h"
 #include "KraleException.h"

@@ -1,5 +1,5 @@
 // Emscripten's fetch API and timers behind the oracle.
-#include "WebAssemblyOracle.h"
+#include "Platforms/WebAssembly/WebAssemblyOracle.h"
 
 #include "Oracle/OracleAnswerProcessor.h"
 #include "Oracle/OracleFetchRequest.h"

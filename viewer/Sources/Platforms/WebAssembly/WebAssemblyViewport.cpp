@@ -1,4 +1,4 @@
-#include "WebAssemblyViewport.h"
+#include "Platforms/WebAssembly/WebAssemblyViewport.h"
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"

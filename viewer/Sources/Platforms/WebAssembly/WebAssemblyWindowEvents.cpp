@@ -1,5 +1,5 @@
 // Events that the viewer module sends to the page it runs in, through a small inline script.
-#include "WebAssemblyWindowEvents.h"
+#include "Platforms/WebAssembly/WebAssemblyWindowEvents.h"
 
 #include <emscripten/emscripten.h>
 

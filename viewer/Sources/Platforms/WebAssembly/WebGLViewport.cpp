@@ -1,4 +1,4 @@
-#include "WebGLViewport.h"
+#include "Platforms/WebAssembly/WebGLViewport.h"
 
 #include "OpenGL/OpenGLCompositor.h"
 

@@ -1,8 +1,8 @@
 // A canvas viewport drawn with WebGL through the OpenGL compositor.
 #pragma once
 
-#include "WebAssemblyOpenGLContext.h"
-#include "WebAssemblyViewport.h"
+#include "Platforms/WebAssembly/WebAssemblyOpenGLContext.h"
+#include "Platforms/WebAssembly/WebAssemblyViewport.h"
 
 #include <memory>
 #include <string>

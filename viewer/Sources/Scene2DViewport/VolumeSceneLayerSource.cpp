@@ -1,4 +1,4 @@
-#include "VolumeSceneLayerSource.h"
+#include "Scene2DViewport/VolumeSceneLayerSource.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Geometry/VectorMath.h"

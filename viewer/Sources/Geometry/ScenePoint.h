@@ -1,7 +1,7 @@
 // A point of a 2D scene, in scene coordinates (or in canvas coordinates for pointer input).
 #pragma once
 
-#include "AffineTransform2D.h"
+#include "Geometry/AffineTransform2D.h"
 
 namespace VelkoraKrale
 {

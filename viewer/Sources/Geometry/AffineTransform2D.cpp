@@ -1,5 +1,5 @@
 // Construction, products and inverse of 2D affine transforms.
-#include "AffineTransform2D.h"
+#include "Geometry/AffineTransform2D.h"
 
 #include "Core/VelkoraException.h"
 #include "Geometry/VectorMath.h"
