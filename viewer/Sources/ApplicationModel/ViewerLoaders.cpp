@@ -18,6 +18,31 @@ namespace VelkoraKrale
     // The share of the dose's voxels left out at each end of its colour range, so that a few
     // extreme voxels do not wash the rest out.
     const float DOSE_OUTLIERS_HALF_REJECTION_RATE = 0.0005f;
+
+    // Logs `label` and the identifier, or "<unspecified>" without one; whether there is one.
+    bool Announce(const char* label, const std::string& identifier)
+    {
+      LOG(INFO) << label << (identifier.empty() ? std::string("<unspecified>") : identifier);
+      return !identifier.empty();
+    }
+
+    // The texts of a loader that is not under way: "none" when it was not asked for, "failed,
+    // <why>"; false, leaving `text` alone, for a loader at work or done.
+    template <typename Loader>
+    bool DescribeIdle(std::string& text, const Loader& loader, bool requested)
+    {
+      if (!requested)
+      {
+        text = "none";
+        return true;
+      }
+      if (loader.HasFailed())
+      {
+        text = "failed, " + loader.GetFailure();
+        return true;
+      }
+      return false;
+    }
   } // namespace
 
   ViewerLoaders::ViewerLoaders(ILoadersContext& context)
@@ -39,37 +64,19 @@ namespace VelkoraKrale
                              const std::string& structureSetInstance)
   {
     LOG(INFO) << "About to load:";
-
-    if (ctSeries.empty())
+    ctRequested_ = Announce("  CT       : ", ctSeries);
+    if (ctRequested_)
     {
-      LOG(INFO) << "  CT       : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  CT       : " << ctSeries;
-      ctRequested_ = true;
       ctLoader_->LoadSeries(ctSeries);
     }
-
-    if (doseInstance.empty())
+    doseRequested_ = Announce("  RTDOSE   : ", doseInstance);
+    if (doseRequested_)
     {
-      LOG(INFO) << "  RTDOSE   : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  RTDOSE   : " << doseInstance;
-      doseRequested_ = true;
       doseLoader_->LoadInstance(doseInstance);
     }
-
-    if (structureSetInstance.empty())
+    structuresRequested_ = Announce("  RTSTRUCT : : ", structureSetInstance);
+    if (structuresRequested_)
     {
-      LOG(INFO) << "  RTSTRUCT : : <unspecified>";
-    }
-    else
-    {
-      LOG(INFO) << "  RTSTRUCT : : " << structureSetInstance;
-      structuresRequested_ = true;
       // Every structure visible from the start.
       structuresLoader_->LoadInstance(structureSetInstance, std::vector<std::string>(1, "*"));
     }
@@ -94,13 +101,10 @@ namespace VelkoraKrale
   std::string ViewerLoaders::DescribeCt() const
   {
     const VelkoraSeriesVolumeProgressiveLoader& loader = *ctLoader_;
-    if (!ctRequested_)
+    std::string idle;
+    if (DescribeIdle(idle, loader, ctRequested_))
     {
-      return "none";
-    }
-    if (loader.HasFailed())
-    {
-      return "failed, " + loader.GetFailure();
+      return idle;
     }
     if (!loader.HasGeometry())
     {
@@ -134,13 +138,10 @@ namespace VelkoraKrale
   std::string ViewerLoaders::DescribeDose() const
   {
     const VelkoraMultiframeVolumeLoader& loader = *doseLoader_;
-    if (!doseRequested_)
+    std::string idle;
+    if (DescribeIdle(idle, loader, doseRequested_))
     {
-      return "none";
-    }
-    if (loader.HasFailed())
-    {
-      return "failed, " + loader.GetFailure();
+      return idle;
     }
     if (!loader.IsPixelDataLoaded() || !dose_->HasDicomParameters())
     {
@@ -157,13 +158,10 @@ namespace VelkoraKrale
   std::string ViewerLoaders::DescribeStructures() const
   {
     const DicomStructureSetLoader& loader = *structuresLoader_;
-    if (!structuresRequested_)
+    std::string idle;
+    if (DescribeIdle(idle, loader, structuresRequested_))
     {
-      return "none";
-    }
-    if (loader.HasFailed())
-    {
-      return "failed, " + loader.GetFailure();
+      return idle;
     }
     if (!loader.HasContent())
     {
