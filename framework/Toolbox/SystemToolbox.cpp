@@ -165,6 +165,37 @@ namespace Velkora
       return ok;
     }
 
+    // A new file renamed over `existing` would take its place but not be it: only a regular file
+    // of one name, with the owner and group that the new file gets, may be replaced. Anything
+    // else (a FIFO, a device, a hard link, another user's file) is written where it is.
+    bool MayBeReplacedBy(const struct stat& existing, int newFd)
+    {
+      struct stat created;
+      return S_ISREG(existing.st_mode) && existing.st_nlink == 1 && fstat(newFd, &created) == 0 &&
+             created.st_uid == existing.st_uid && created.st_gid == existing.st_gid;
+    }
+
+    // Writes `target` through itself: truncated first if it is a regular file, its data
+    // synchronised with `forceFlush` where the kind of file has any.
+    void WriteInPlace(const std::string& target, const struct stat& existing, const void* content,
+                      size_t size, bool forceFlush)
+    {
+      const bool regular = S_ISREG(existing.st_mode);
+      const int fd =
+          open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_TRUNC : 0));
+      if (fd < 0)
+      {
+        throw VelkoraException(ErrorCode_CannotWriteFile);
+      }
+      bool ok = WriteAll(fd, reinterpret_cast<const char*>(content), size) &&
+                (!forceFlush || !regular || fdatasync(fd) == 0);
+      ok = (close(fd) == 0) && ok;
+      if (!ok)
+      {
+        throw VelkoraException(ErrorCode_CannotWriteFile);
+      }
+    }
+
     // Writes the temporary file fully, then moves it over `target`; false on any failure.
     bool WriteAndRename(int fd, const std::string& tempPath, const std::string& target,
                         const void* content, size_t size, bool forceFlush)
@@ -300,11 +331,31 @@ namespace Velkora
       }
 
       const std::string target = ResolveLinks(path);
+      struct stat existing;
+      const bool exists = (stat(target.c_str(), &existing) == 0);
+      if (exists && !S_ISREG(existing.st_mode))
+      {
+        WriteInPlace(target, existing, content, size, forceFlush);
+        return;
+      }
       std::string tempPath;
       const int fd = CreateTemporarySibling(tempPath, target);
       if (fd < 0)
       {
+        // A file that may be written in a folder that may not.
+        if (exists && (errno == EACCES || errno == EPERM))
+        {
+          WriteInPlace(target, existing, content, size, forceFlush);
+          return;
+        }
         throw VelkoraException(ErrorCode_CannotWriteFile);
+      }
+      if (exists && !MayBeReplacedBy(existing, fd))
+      {
+        close(fd);
+        unlink(tempPath.c_str());
+        WriteInPlace(target, existing, content, size, forceFlush);
+        return;
       }
       if (!WriteAndRename(fd, tempPath, target, content, size, forceFlush))
       {
@@ -554,18 +605,26 @@ namespace Velkora
 
       ServerBarrierEvent WaitForBarrier(const std::atomic<bool>* stopFlag)
       {
+        // Reset before the handlers are in place and the signals let in: a signal that arrives
+        // as soon as they are, or was waiting while the thread blocked it, must not be wiped out.
+        finish_ = false;
+        barrierEvent_ = ServerBarrierEvent_Stop;
+        sigset_t signals;
+        sigemptyset(&signals);
         for (int signal : BARRIER_SIGNALS)
         {
           ::signal(signal, SignalHandler);
+          sigaddset(&signals, signal);
         }
-        finish_ = false;
-        barrierEvent_ = ServerBarrierEvent_Stop;
+        sigset_t previousMask;
+        pthread_sigmask(SIG_UNBLOCK, &signals, &previousMask);
 
         while (!finish_ && (stopFlag == nullptr || !*stopFlag))
         {
           USleep(100 * 1000);
         }
 
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         for (int signal : BARRIER_SIGNALS)
         {
           ::signal(signal, SIG_DFL);

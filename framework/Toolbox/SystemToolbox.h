@@ -41,12 +41,16 @@ namespace Velkora
     void ReadFileRange(std::string& content, const std::string& path, uint64_t start, uint64_t end,
                        bool throwIfOverflow);
 
-    // Replaces the file at `path` by the `size` bytes at `content` (null only when `size` is 0).
-    // The bytes go to a new file in the same folder that is renamed over `path` once complete, so
-    // a failure (full disk, size limit) leaves any old content intact and no partial file behind.
-    // An existing file keeps its permission bits, and a symbolic link keeps pointing at the file
-    // it named. With `forceFlush`, the data and the rename reach the storage device before the
-    // call returns. Every failure raises ErrorCode_CannotWriteFile.
+    // Replaces the content of the file at `path` by the `size` bytes at `content` (null only when
+    // `size` is 0). The bytes go to a new file in the same folder that is renamed over `path` once
+    // complete, so a failure (full disk, size limit) leaves any old content intact and no partial
+    // file behind. An existing file keeps its permission bits, and a symbolic link keeps pointing
+    // at the file it named. What a rename would not keep the same is written in place instead
+    // (truncated first, so a failure may leave it partial; a FIFO waits for its reader): a FIFO
+    // or device, a file of several hard links, a file of another owner or group, a file of a
+    // folder the caller may not write.
+    // With `forceFlush`, the data (and the rename) reach the storage device before the call
+    // returns. Every failure raises ErrorCode_CannotWriteFile.
     void WriteFile(const void* content, size_t size, const std::string& path,
                    bool forceFlush = false);
 
@@ -112,8 +116,9 @@ namespace Velkora
 
     // Keeps the calling thread (a server's main thread) waiting until SIGINT, SIGQUIT, SIGTERM or
     // SIGHUP arrives, or until `stopFlag` is set (looked at every 100 ms; an atomic, since another
-    // thread sets it). The four signals are handled only while it waits. Reload after SIGHUP,
-    // stop otherwise.
+    // thread sets it). The four signals are handled only while it waits, and reach the waiting
+    // thread even if it blocked them (one that came before the wait then ends it at once).
+    // Reload after SIGHUP, stop otherwise.
     ServerBarrierEvent ServerBarrier(const std::atomic<bool>& stopFlag);
 
     ServerBarrierEvent ServerBarrier();

@@ -78,3 +78,40 @@ TEST(ServerBarrier, SignalsStopOrReloadThenGetTheirDefaultHandlingBack)
     }
   }
 }
+
+// A signal that came before the barrier, while the thread had it blocked, ends the wait once the
+// barrier handles it: the barrier resets its state before it lets signals in, never after.
+TEST(ServerBarrier, ASignalPendingBeforeTheWaitEndsIt)
+{
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGHUP);
+  sigset_t previous;
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, &previous));
+  ASSERT_EQ(0, kill(getpid(), SIGHUP)); // pending: every thread blocks it
+
+  std::atomic<bool> stop(false);
+  std::atomic<bool> returned(false);
+  std::thread fallback(
+      [&]
+      {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!returned && std::chrono::steady_clock::now() < deadline)
+        {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop = true;
+      });
+  const ServerBarrierEvent event = SystemToolbox::ServerBarrier(stop);
+  returned = true;
+  fallback.join();
+  sigset_t pending;
+  ASSERT_EQ(0, sigpending(&pending));
+  const bool stillPending = sigismember(&pending, SIGHUP);
+  signal(SIGHUP, SIG_IGN); // discards it, if it is still there
+  ASSERT_EQ(0, pthread_sigmask(SIG_SETMASK, &previous, nullptr));
+  signal(SIGHUP, SIG_DFL);
+
+  EXPECT_EQ(ServerBarrierEvent_Reload, event);
+  EXPECT_FALSE(stillPending);
+}

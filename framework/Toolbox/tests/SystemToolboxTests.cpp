@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -272,6 +273,60 @@ TEST_F(SystemToolboxFiles, WriteFailuresAreCannotWriteFile)
   EXPECT_EQ(std::set<std::string>{"dir"}, ListFolder());
   EXPECT_EQ(ErrorCode_CannotWriteFile,
             GetRaisedCode([&] { SystemToolbox::WriteFile(nullptr, 3, PathOf("null")); }));
+}
+
+// What a rename over the path would not keep (the kind of file, its other names, its owner, its
+// folder's permissions) is written in place instead. (No device here: a regression would replace
+// it by a regular file.)
+TEST_F(SystemToolboxFiles, WriteFileKeepsWhatARenameWouldNot)
+{
+  // A FIFO stays one, and its reader gets the bytes (fewer than a pipe holds, so that the
+  // writer needs no reading thread).
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_LE(0, reader);
+  SystemToolbox::WriteFile(std::string("through the pipe"), fifo);
+  char received[64];
+  const ssize_t size = read(reader, received, sizeof(received));
+  close(reader);
+  EXPECT_EQ("through the pipe", std::string(received, size > 0 ? static_cast<size_t>(size) : 0));
+  struct stat st;
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // Both names of a hard link see the new content.
+  const std::string first = MakeFile("first", "old");
+  ASSERT_EQ(0, link(first.c_str(), PathOf("second").c_str()));
+  SystemToolbox::WriteFile(std::string("shared"), first);
+  EXPECT_EQ("shared", Read(PathOf("second")));
+  ASSERT_EQ(0, stat(first.c_str(), &st));
+  EXPECT_EQ(2u, st.st_nlink);
+  EXPECT_EQ((std::set<std::string>{"fifo", "first", "second"}), ListFolder());
+}
+
+TEST_F(SystemToolboxFiles, WriteFileKeepsTheOwnerAndWritesInFoldersItCannotWrite)
+{
+  const std::string path = MakeFile("theirs", "old");
+  if (geteuid() == 0)
+  {
+    // Root replaces nobody's file by a file of its own.
+    ASSERT_EQ(0, chown(path.c_str(), 12345, 12345));
+    SystemToolbox::WriteFile(std::string("new"), path);
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(12345u, st.st_uid);
+    EXPECT_EQ(12345u, st.st_gid);
+  }
+  else
+  {
+    // A writable file in a folder the caller may not write.
+    ASSERT_EQ(0, chmod(folder_.c_str(), 0555));
+    EXPECT_NO_THROW(SystemToolbox::WriteFile(std::string("new"), path));
+    ASSERT_EQ(0, chmod(folder_.c_str(), 0755));
+  }
+  EXPECT_EQ("new", Read(path));
+  EXPECT_EQ(std::set<std::string>{"theirs"}, ListFolder());
 }
 
 // ---------------------------------------------------------------------------------------------
