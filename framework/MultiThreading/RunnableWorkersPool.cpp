@@ -50,6 +50,35 @@ namespace Velkora
       return false;
     }
 
+    bool IsWorker() const
+    {
+      for (const std::thread& worker : workers_)
+      {
+        if (worker.get_id() == std::this_thread::get_id())
+        {
+          return true;
+        }
+      }
+      return false;
+    }
+
+    // A pool destroyed by one of its own runnables cannot wait for its workers: they are left to
+    // end at their next look at the flag, and the last of them frees this state.
+    bool DetachIfCalledByWorker()
+    {
+      std::lock_guard<std::mutex> lock(stopMutex_);
+      if (!IsWorker())
+      {
+        return false;
+      }
+      continue_ = false;
+      for (std::thread& worker : workers_)
+      {
+        worker.detach();
+      }
+      return true;
+    }
+
     void WorkerLoop()
     {
       while (continue_)
@@ -75,7 +104,8 @@ namespace Velkora
     {
       for (size_t i = 0; i < countWorkers; i++)
       {
-        pimpl_->workers_.emplace_back([pimpl = pimpl_.get()] { pimpl->WorkerLoop(); });
+        // Each worker shares the state, which outlives the pool if a worker destroyed it.
+        pimpl_->workers_.emplace_back([pimpl = pimpl_] { pimpl->WorkerLoop(); });
       }
     }
     catch (...)
@@ -87,13 +117,9 @@ namespace Velkora
 
   RunnableWorkersPool::~RunnableWorkersPool()
   {
-    try
+    if (!pimpl_->DetachIfCalledByWorker())
     {
       Stop();
-    }
-    catch (...)
-    {
-      // A destructor run by a worker itself: nothing can be joined from there.
     }
   }
 
@@ -114,14 +140,10 @@ namespace Velkora
   void RunnableWorkersPool::Stop()
   {
     std::lock_guard<std::mutex> lock(pimpl_->stopMutex_);
-    for (const std::thread& worker : pimpl_->workers_)
+    if (pimpl_->IsWorker())
     {
-      if (worker.get_id() == std::this_thread::get_id())
-      {
-        throw VelkoraException(ErrorCode_BadSequenceOfCalls);
-      }
+      throw VelkoraException(ErrorCode_BadSequenceOfCalls);
     }
-
     pimpl_->continue_ = false;
     for (std::thread& worker : pimpl_->workers_)
     {

@@ -21,7 +21,9 @@ namespace Velkora
     RunnableWorkersPool(const RunnableWorkersPool&) = delete;
     RunnableWorkersPool& operator=(const RunnableWorkersPool&) = delete;
 
-    // Stops the workers; runnables still queued are deleted unrun.
+    // Stops the workers; runnables still queued are deleted unrun. Run by one of the pool's own
+    // runnables (its last owner), it returns at once: the workers end within about 100 ms, and
+    // the runnables still queued are deleted with the last of them.
     ~RunnableWorkersPool();
 
     // Takes ownership of `runnable` (null raises ErrorCode_NullPointer); once the pool is

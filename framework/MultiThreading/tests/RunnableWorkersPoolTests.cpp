@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -131,4 +132,38 @@ TEST_F(RunnableWorkersPoolTest, StopRefusesNewWorkAndDeletesWhatIsQueued)
   EXPECT_EQ(0, steps.load());
   EXPECT_EQ(ErrorCode_ParameterOutOfRange,
             TestSupport::GetRaisedCode([] { RunnableWorkersPool none(0); }));
+}
+
+// The last owner of a pool may be one of the runnables it runs: the pool goes without waiting for
+// its workers, which end on their own and delete what was still queued.
+TEST_F(RunnableWorkersPoolTest, APoolDestroyedByItsOwnRunnableLetsItsWorkersEnd)
+{
+  class Destroyer : public IRunnableBySteps
+  {
+  private:
+    std::unique_ptr<RunnableWorkersPool>& pool_;
+    std::atomic<bool>& destroyed_;
+
+  public:
+    Destroyer(std::unique_ptr<RunnableWorkersPool>& pool, std::atomic<bool>& destroyed)
+        : pool_(pool), destroyed_(destroyed)
+    {
+    }
+
+    bool Step() override
+    {
+      pool_.reset();
+      destroyed_ = true;
+      return false;
+    }
+  };
+
+  std::atomic<int> steps(0);
+  std::atomic<int> deleted(0);
+  std::atomic<bool> destroyed(false);
+  std::unique_ptr<RunnableWorkersPool> pool(new RunnableWorkersPool(2));
+  pool->Add(new Counted(steps, deleted, 1000000000));
+  pool->Add(new Destroyer(pool, destroyed));
+  ASSERT_TRUE(WaitFor([&] { return destroyed.load(); }));
+  EXPECT_TRUE(WaitFor([&] { return deleted == 1; }));
 }
