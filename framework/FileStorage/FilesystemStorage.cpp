@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Velkora
@@ -36,22 +37,64 @@ namespace Velkora
       close(fd);
     }
 
-    void MakeParentFolder(const boost::filesystem::path& folder)
+    // Makes `folder` if it is missing; with `sync`, a folder it makes reaches the device (its
+    // entry is in its parent). False when the parent is missing: a remover took it away.
+    bool MakeFolder(const boost::filesystem::path& folder, bool sync)
     {
-      boost::system::error_code ec;
-      if (boost::filesystem::exists(folder, ec))
+      if (mkdir(folder.c_str(), 0777) == 0)
       {
-        if (!boost::filesystem::is_directory(folder, ec))
+        if (sync)
         {
-          throw VelkoraException(ErrorCode_DirectoryOverFile);
+          SyncFolder(folder.parent_path());
         }
-        return;
+        return true;
       }
-      // A concurrent creator of the same folder is no failure: only its absence afterwards is.
-      boost::filesystem::create_directories(folder, ec);
-      if (!boost::filesystem::is_directory(folder, ec))
+      struct stat st;
+      if (errno == EEXIST)
       {
-        throw VelkoraException(ErrorCode_FileStorageCannotWrite);
+        // A concurrent creator of the same folder is no failure, a file in its place is.
+        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        {
+          return true;
+        }
+        throw VelkoraException(ErrorCode_DirectoryOverFile);
+      }
+      if (errno == ENOENT)
+      {
+        return false;
+      }
+      throw VelkoraException(ErrorCode_FileStorageCannotWrite);
+    }
+
+    bool WriteAll(int fd, const void* content, size_t size)
+    {
+      const char* data = reinterpret_cast<const char*>(content);
+      while (size > 0)
+      {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno != EINTR)
+        {
+          return false;
+        }
+        if (written > 0)
+        {
+          data += written;
+          size -= static_cast<size_t>(written);
+        }
+      }
+      return true;
+    }
+
+    // Only what the storage made itself is an attachment: a symbolic link named like one, or a
+    // folder of the layout that is one, may lead anywhere on the machine.
+    void CheckIsAttachment(const boost::filesystem::path& path)
+    {
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+          lstat(path.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+          lstat(path.parent_path().parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      {
+        throw VelkoraException(ErrorCode_InexistentFile);
       }
     }
 
@@ -68,28 +111,35 @@ namespace Velkora
     // Hidden, and not named as a UUID: never listed or read as an attachment.
     const boost::filesystem::path temporary =
         path.parent_path() / ("." + path.filename().string() + ".tmp-" + Toolbox::GenerateUuid());
-
-    // A folder may vanish while it is made or before the write, when the remover of its last
-    // attachment takes it away: it is then made again.
-    for (int attempt = 0;; attempt++)
+    // A folder may vanish while it is made or before the file is, when the remover of its last
+    // attachment takes it away: it is then made again. Any other failure (a full disk, no
+    // permission) lasts, and is raised at once.
+    for (int attempt = 0; attempt < 100; attempt++)
     {
-      try
+      if (!MakeFolder(path.parent_path().parent_path(), fsyncOnWrite_) ||
+          !MakeFolder(path.parent_path(), fsyncOnWrite_))
       {
-        MakeParentFolder(path.parent_path());
-        SystemToolbox::WriteFile(content, size, temporary.string(), fsyncOnWrite_);
-        return temporary;
+        continue;
       }
-      catch (const VelkoraException& e)
+      const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0)
+      {
+        if (errno == ENOENT)
+        {
+          continue;
+        }
+        throw VelkoraException(ErrorCode_CannotWriteFile);
+      }
+      bool ok = WriteAll(fd, content, size) && (!fsyncOnWrite_ || fdatasync(fd) == 0);
+      ok = (close(fd) == 0) && ok; // close() reports delayed write errors (NFS, quotas)
+      if (!ok)
       {
         unlink(temporary.c_str());
-        // Whether the folder is there now tells nothing: another creator may have made it again
-        // since. A few attempts tell a race from a lasting failure (a full disk).
-        if (attempt >= 10 || e.GetErrorCode() == ErrorCode_DirectoryOverFile)
-        {
-          throw;
-        }
+        throw VelkoraException(ErrorCode_CannotWriteFile);
       }
+      return temporary;
     }
+    throw VelkoraException(ErrorCode_FileStorageCannotWrite);
   }
 
   std::string FilesystemStorage::GetPath(const std::string& uuid) const
@@ -133,7 +183,17 @@ namespace Velkora
     }
     if (fsyncOnWrite_)
     {
-      SyncFolder(path.parent_path());
+      try
+      {
+        SyncFolder(path.parent_path());
+      }
+      catch (const VelkoraException&)
+      {
+        // Not known to be durable: reported as not stored, and nothing stays that would make a
+        // second try collide with it.
+        unlink(path.c_str());
+        throw;
+      }
     }
   }
 
@@ -145,6 +205,7 @@ namespace Velkora
               << "\" content type";
 
     std::string content;
+    CheckIsAttachment(path);
     SystemToolbox::ReadFile(content, path);
     return StringMemoryBuffer::CreateFromSwap(content);
   }
@@ -158,6 +219,7 @@ namespace Velkora
               << "\" content type (range from " << start << " to " << end << ")";
 
     std::string content;
+    CheckIsAttachment(path);
     SystemToolbox::ReadFileRange(content, path, start, end, true);
     return StringMemoryBuffer::CreateFromSwap(content);
   }
@@ -180,7 +242,9 @@ namespace Velkora
 
   uint64_t FilesystemStorage::GetSize(const std::string& uuid) const
   {
-    return SystemToolbox::GetFileSize(GetPath(uuid));
+    const std::string path = GetPath(uuid);
+    CheckIsAttachment(path);
+    return SystemToolbox::GetFileSize(path);
   }
 
   void FilesystemStorage::ListAllFiles(std::set<std::string>& result) const
@@ -191,7 +255,7 @@ namespace Velkora
     {
       const boost::filesystem::path& p = it->path();
       const std::string name = p.filename().string();
-      if (boost::filesystem::is_regular_file(it->status()) && Toolbox::IsUuid(name) &&
+      if (boost::filesystem::is_regular_file(it->symlink_status()) && Toolbox::IsUuid(name) &&
           p.parent_path().filename().string() == name.substr(2, 2) &&
           p.parent_path().parent_path().filename().string() == name.substr(0, 2) &&
           boost::filesystem::equivalent(p.parent_path().parent_path().parent_path(), root))

@@ -30,7 +30,9 @@ namespace Velkora
     // Creates the root folder if missing.
     explicit FilesystemStorage(const std::string& root);
 
-    // With `fsyncOnWrite`, an attachment has reached the storage device when Create returns.
+    // With `fsyncOnWrite`, an attachment has reached the storage device when Create returns,
+    // with every folder Create made for it; if that cannot be made sure of, Create fails and
+    // leaves no attachment.
     FilesystemStorage(const std::string& root, bool fsyncOnWrite);
 
     // ErrorCode_InternalError if the UUID exists already (the first file stays untouched);
@@ -53,7 +55,8 @@ namespace Velkora
 
     uint64_t GetSize(const std::string& uuid) const;
 
-    // The UUIDs of every attachment where this storage would put it; anything else is ignored.
+    // The UUIDs of every attachment where this storage would put it; anything else is ignored,
+    // symbolic links included (reads refuse them too: they may lead anywhere).
     void ListAllFiles(std::set<std::string>& result) const;
 
     void Clear();

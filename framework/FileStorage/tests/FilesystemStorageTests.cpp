@@ -11,8 +11,15 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +27,46 @@
 
 using namespace Velkora;
 using Velkora::TestSupport::GetRaisedCode;
+
+// fsync() of this process goes through here: a test may record which folders were synchronised,
+// or make the synchronisation of folders fail as a failing device would.
+namespace
+{
+  std::mutex syncMutex;
+  bool failFolderSync = false;
+  std::vector<std::string> syncedFolders;
+
+  bool IsFolder(int fd)
+  {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  std::string PathOf(int fd)
+  {
+    char path[4096];
+    const ssize_t size =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
+    return std::string(path, size > 0 ? static_cast<size_t>(size) : 0);
+  }
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+  typedef int (*Fsync)(int);
+  static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  if (IsFolder(fd))
+  {
+    std::lock_guard<std::mutex> lock(syncMutex);
+    syncedFolders.push_back(PathOf(fd));
+    if (failFolderSync)
+    {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return real(fd);
+}
 
 namespace
 {
@@ -375,4 +422,102 @@ TEST_F(FilesystemStorageTest, ConcurrentUsersOfDifferentUuidsKeepTheirOwnContent
   std::set<std::string> all;
   storage.ListAllFiles(all);
   EXPECT_EQ(8u * 25u, all.size());
+}
+
+// A lasting failure (the file-size limit here, a full disk elsewhere) is raised at once, not tried
+// again: the temporary files created in the attachment's folder tell the attempts.
+TEST_F(FilesystemStorageTest, ALastingWriteFailureIsTriedOnce)
+{
+  FilesystemStorage storage(root_.string());
+  boost::filesystem::create_directories(root_ / "1a" / "2b");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_LE(0, watch);
+  ASSERT_LE(0, inotify_add_watch(watch, (root_ / "1a" / "2b").c_str(), IN_CREATE));
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0)
+  {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string big(65536, 'x');
+    GetRaisedCode([&] { storage.Create(UUID, big.data(), big.size(), FileContentType_Dicom); });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  int created = 0;
+  alignas(inotify_event) char events[65536];
+  for (ssize_t size; (size = read(watch, events, sizeof(events))) > 0;)
+  {
+    for (char* p = events; p < events + size;)
+    {
+      created++;
+      p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(1, created);
+}
+
+// With fsyncOnWrite, the folders made for an attachment reach the device too (each in its
+// parent), and an attachment whose folder cannot be synchronised is not left behind as if stored.
+TEST_F(FilesystemStorageTest, SynchronisedCreatesSyncTheirNewFoldersAndUndoWhatCannotBe)
+{
+  FilesystemStorage storage(root_.string(), true);
+  {
+    std::lock_guard<std::mutex> lock(syncMutex);
+    syncedFolders.clear();
+  }
+  storage.Create(UUID, "first", 5, FileContentType_Dicom);
+  const std::string root = boost::filesystem::canonical(root_).string();
+  {
+    std::lock_guard<std::mutex> lock(syncMutex);
+    const std::set<std::string> synced(syncedFolders.begin(), syncedFolders.end());
+    EXPECT_EQ((std::set<std::string>{root, root + "/1a", root + "/1a/2b"}), synced);
+    failFolderSync = true;
+  }
+  const std::string second = "1a2b0000-0000-4000-8000-000000000001"; // in the same folders
+  const ErrorCode code =
+      GetRaisedCode([&] { storage.Create(second, "second", 6, FileContentType_Dicom); });
+  {
+    std::lock_guard<std::mutex> lock(syncMutex);
+    failFolderSync = false;
+  }
+  EXPECT_EQ(ErrorCode_CannotWriteFile, code);
+  std::set<std::string> all;
+  storage.ListAllFiles(all);
+  EXPECT_EQ(std::set<std::string>{UUID}, all);
+  storage.Create(second, "second", 6, FileContentType_Dicom); // a second try is no duplicate
+  EXPECT_EQ("second", Read(storage, second));
+}
+
+// A symbolic link named like an attachment, or in place of one of its folders, is neither listed
+// nor read: it may lead to any file of the machine.
+TEST_F(FilesystemStorageTest, SymbolicLinksAreNoAttachments)
+{
+  FilesystemStorage storage(root_.string());
+  storage.Create(UUID, "real", 4, FileContentType_Dicom);
+  const boost::filesystem::path outside = root_.string() + "-outside";
+  boost::filesystem::create_directories(outside / "ff");
+  SystemToolbox::WriteFile("secret", (outside / "secret").string());
+  const std::string linked = "1a2b0000-0000-4000-8000-0000000000aa";
+  boost::filesystem::create_symlink(outside / "secret", root_ / "1a" / "2b" / linked);
+  const std::string underLinkedFolder = "ffff0000-0000-4000-8000-0000000000bb";
+  boost::filesystem::create_symlink(outside, root_ / "ff");
+  SystemToolbox::WriteFile("secret", (outside / "ff" / underLinkedFolder).string());
+
+  std::set<std::string> all;
+  storage.ListAllFiles(all);
+  EXPECT_EQ(std::set<std::string>{UUID}, all);
+  for (const std::string& uuid : {linked, underLinkedFolder})
+  {
+    SCOPED_TRACE(uuid);
+    EXPECT_EQ(ErrorCode_InexistentFile,
+              GetRaisedCode([&] { storage.Read(uuid, FileContentType_Dicom); }));
+    EXPECT_EQ(ErrorCode_InexistentFile,
+              GetRaisedCode([&] { storage.ReadRange(uuid, FileContentType_Dicom, 0, 1); }));
+    EXPECT_EQ(ErrorCode_InexistentFile, GetRaisedCode([&] { storage.GetSize(uuid); }));
+  }
+  boost::filesystem::remove_all(outside);
 }
