@@ -2,6 +2,7 @@
 #include "Http/HttpContentNegociation.h"
 
 #include "Core/VelkoraException.h"
+#include "Http/HttpToolbox.h"
 #include "Toolbox/Toolbox.h"
 
 namespace Velkora
@@ -80,7 +81,7 @@ namespace Velkora
   void HttpContentNegociation::SelectBestMatch(Reference& best, const std::string& mediaRange) const
   {
     std::vector<std::string> elements;
-    Toolbox::TokenizeString(elements, mediaRange, ';');
+    HttpToolbox::SplitHeaderValue(elements, mediaRange, ';');
 
     std::string type;
     std::string subtype;
@@ -132,7 +133,7 @@ namespace Velkora
   bool HttpContentNegociation::Apply(const std::string& accept)
   {
     std::vector<std::string> mediaRanges;
-    Toolbox::TokenizeString(mediaRanges, accept, ',');
+    HttpToolbox::SplitHeaderValue(mediaRanges, accept, ',');
 
     Reference best{nullptr, 0, 0.0f, Dictionary()};
     for (const std::string& mediaRange : mediaRanges)

@@ -12,7 +12,17 @@ namespace Velkora
   {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     {
-      value = value.substr(1, value.size() - 2);
+      // Inside a quoted string, a backslash makes the next character a plain one.
+      std::string unquoted;
+      for (size_t i = 1; i + 1 < value.size(); i++)
+      {
+        if (value[i] == '\\' && i + 2 < value.size())
+        {
+          i++;
+        }
+        unquoted += value[i];
+      }
+      value.swap(unquoted);
     }
   }
 
@@ -89,6 +99,31 @@ namespace Velkora
       for (const auto& argument : source)
       {
         compiled[argument.first] = argument.second;
+      }
+    }
+
+    void SplitHeaderValue(std::vector<std::string>& target, const std::string& value,
+                          char separator)
+    {
+      target.assign(1, std::string());
+      bool quoted = false;
+      for (size_t i = 0; i < value.size(); i++)
+      {
+        const char c = value[i];
+        if (c == separator && !quoted)
+        {
+          target.emplace_back();
+          continue;
+        }
+        target.back() += c;
+        if (c == '"')
+        {
+          quoted = !quoted;
+        }
+        else if (c == '\\' && quoted && i + 1 < value.size())
+        {
+          target.back() += value[++i];
+        }
       }
     }
 

@@ -8,12 +8,19 @@
 
 namespace Velkora
 {
-  // "\"abc\"" becomes "abc"; a lone "\"" and anything that is not quoted are left alone (unlike
-  // Toolbox::RemoveSurroundingQuotes, which empties a lone quote).
+  // "\"abc\"" becomes "abc", and a backslash inside the quotes makes the next character a plain
+  // one ("\"a\\\"b\"" becomes "a\"b"); a lone "\"" and anything that is not quoted are left
+  // alone (unlike Toolbox::RemoveSurroundingQuotes, which empties a lone quote).
   void RemoveSurroundingQuotes(std::string& value);
 
   namespace HttpToolbox
   {
+    // The pieces of a header value between `separator`s (";" between parameters, "," between
+    // the elements of a list), except those inside a quoted string: `boundary="a;b"` is one
+    // piece. Always one piece at least; nothing is stripped or unquoted.
+    void SplitHeaderValue(std::vector<std::string>& target, const std::string& value,
+                          char separator);
+
     // Header names (lower case) or URI argument names, to their values.
     typedef std::map<std::string, std::string> Arguments;
 

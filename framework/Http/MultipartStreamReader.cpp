@@ -57,7 +57,7 @@ namespace Velkora
     bool ParseMainValue(std::string& main, std::vector<std::string>& elements,
                         const std::string& header)
     {
-      Toolbox::TokenizeString(elements, header, ';');
+      HttpToolbox::SplitHeaderValue(elements, header, ';');
       Toolbox::ToLowerCase(main, Toolbox::StripSpaces(elements[0]));
       return !main.empty();
     }

@@ -80,6 +80,7 @@ TEST(HttpContentNegociation, WinnerTable)
       {"Text/HTML", ""},
       {" text / html ; level=1 ; charset=\"utf-8\"", "text/html"},
       {"image/png, , text/html", "text/html"},
+      {"application/json;x=\"a,b;q=1\";q=0.4, text/html;q=0.5", "text/html"},
       {"text/html;q=\"0.5\", application/json;q=0.6", "application/json"},
   };
   for (const Case& c : cases)
