@@ -30,7 +30,8 @@ namespace VelkoraPlugins
     _VelkoraPluginRetrieveDynamicString params = {&text, nullptr};
     const VelkoraPluginErrorCode code =
         InvokeService(VelkoraPluginService_GetConfiguration, &params);
-    VelkoraString configuration(code == 0 ? text : nullptr);
+    // The text is owned whatever the code: a server may hand one out with a failure too.
+    VelkoraString configuration(text);
     if (code != 0 || text == nullptr)
     {
       LogError("Cannot access the Velkora configuration");

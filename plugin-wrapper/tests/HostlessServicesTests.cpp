@@ -132,3 +132,17 @@ TEST_F(HostlessServicesTest, NoConfigurationAndNoInstanceText)
   EXPECT_TRUE(Logged("Cannot convert an empty memory buffer to JSON"));
   EXPECT_EQ(Velkora::ErrorCode_Plugin, GetRaisedCode([&] { instance.GetRemoteAet(); }));
 }
+
+// A configuration text that comes with a failing code is given back all the same.
+TEST_F(HostlessServicesTest, AConfigurationTextWithAFailureIsFreed)
+{
+  const size_t live = Testing::FakeHost::CountLiveAllocations();
+  host_->SetAnswer(VelkoraPluginService_GetConfiguration, "", 1, "{}");
+  EXPECT_EQ(Velkora::ErrorCode_InternalError, GetRaisedCode([] { VelkoraConfiguration c; }));
+  EXPECT_EQ(live, Testing::FakeHost::CountLiveAllocations());
+
+  host_->SetAnswer(VelkoraPluginService_GetConfiguration, "", 0, "{\"Name\": \"x\"}");
+  VelkoraConfiguration configuration;
+  EXPECT_EQ("x", configuration.GetStringValue("Name", ""));
+  EXPECT_EQ(live, Testing::FakeHost::CountLiveAllocations());
+}

@@ -297,6 +297,22 @@ namespace VelkoraPlugins
         return it->second.code;
       }
 
+      case VelkoraPluginService_GetConfiguration:
+      {
+        // Answered by the key "", with the text handed out whatever the code, as a careless
+        // server may: whoever asked must free it either way.
+        const _VelkoraPluginRetrieveDynamicString& p =
+            *reinterpret_cast<const _VelkoraPluginRetrieveDynamicString*>(params);
+        std::map<std::pair<int32_t, std::string>, Answer>::const_iterator it =
+            answers_.find(std::make_pair(service, std::string()));
+        if (it == answers_.end())
+        {
+          return missingCode_;
+        }
+        *p.result = reinterpret_cast<char*>(Allocate(it->second.body, true));
+        return it->second.code;
+      }
+
       case VelkoraPluginService_CreateDicom:
       {
         const _VelkoraPluginCreateDicom& p =
