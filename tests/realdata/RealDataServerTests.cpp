@@ -4,10 +4,13 @@
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
 #include "Images/ImageProcessing.h"
+#include "Loaders/DicomStructureSetLoader.h"
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Logging/Logging.h"
 #include "Toolbox/Toolbox.h"
 #include "Volumes/DicomInstanceParameters.h"
+#include "Volumes/DoseGrid.h"
+#include "Volumes/DoseVolumeHistograms.h"
 #include "support/TestLoadersContext.h"
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <iostream>
 #include <jpeglib.h>
 #include <json/json.h>
 #include <map>
@@ -490,6 +494,26 @@ protected:
     return json;
   }
 
+  // Answers every request of the loaders from the server, in the order they were made.
+  void AnswerEveryRequest(VelkoraKrale::FakeOracle& oracle)
+  {
+    while (oracle.GetRunningCount() > 0)
+    {
+      const auto& command =
+          dynamic_cast<const VelkoraKrale::VelkoraRestApiCommand&>(oracle.GetRunning(0));
+      if (command.GetMethod() == Velkora::HttpMethod_Post)
+      {
+        auto answer = client_->Post(command.GetUri().c_str(), command.GetBody(), "text/plain");
+        ASSERT_TRUE(answer) << "POST " << command.GetUri();
+        oracle.Succeed(0, answer->body);
+      }
+      else
+      {
+        oracle.Succeed(0, Get(command.GetUri()));
+      }
+    }
+  }
+
   const UploadedFile* FindModality(const std::string& modality) const
   {
     for (const UploadedFile& file : files_)
@@ -956,6 +980,109 @@ TEST_P(RealDataServerTest, DoseLoaderBuildsTheFilesVolume)
     maxGray = std::max(maxGray, maxValue);
   }
   EXPECT_FLOAT_EQ(static_cast<float>(largest * scaling), maxGray);
+}
+
+namespace
+{
+  // What a structure of a study must read: volume (cc), Dmin, Dmean, Dmax, D99, D95, D5, D1
+  // (Gy). The sphere's values are those of the benchmark's publication (Nelms et al., Med. Phys.
+  // 42(8), 2015); the cone's are its closed form: 12 mm base radius and 24 mm height, apex down,
+  // axis 0.5 mm right and 6.5 mm anterior of the dose's 10 Gy plane, in 1 Gy/mm along y.
+  struct ExpectedDvh
+  {
+    const char* study;
+    const char* structure;
+    double values[8];
+  };
+
+  const ExpectedDvh ExpectedDvhs[] = {
+      {"nelms-dvh-3mm", "Sphere_30_0", {7.238, 4.00, 16.00, 28.00, 5.41, 7.245, 24.75, 26.585}},
+      {"nelms-dvh-1mm", "Cone_10_X05Z05", {3.619, 4.5, 16.5, 28.5, 6.711, 8.796, 24.204, 26.289}},
+  };
+
+  // Volume 2 %, Dmin 3 %, Dmean 1 %, Dmax 3 %, D99, D95, D5, D1 2 %.
+  const double DvhTolerances[8] = {0.02, 0.03, 0.01, 0.03, 0.02, 0.02, 0.02, 0.02};
+} // namespace
+
+// The dose-volume histograms of every structure of the study, from the dose and the structure
+// set as the loaders read them from the server: the benchmark phantoms against their analytical
+// values, every study against the order its doses must keep.
+TEST_P(RealDataServerTest, DoseVolumeHistogramsOfEveryStructure)
+{
+  const UploadedFile* dose = FindModality("RTDOSE");
+  const UploadedFile* structures = FindModality("RTSTRUCT");
+  ASSERT_NE(nullptr, dose);
+  ASSERT_NE(nullptr, structures);
+  Velkora::Logging::Initialize();
+  Velkora::Logging::EnableInfoLevel(false);
+
+  VelkoraKrale::TestLoadersContext context;
+  auto volume = std::make_shared<VelkoraKrale::DicomVolumeImage>();
+  auto doseLoader =
+      VelkoraKrale::VelkoraMultiframeVolumeLoader::CreateLoader(context, volume, 0.0005f);
+  doseLoader->LoadInstance(dose->id);
+  auto structuresLoader = VelkoraKrale::DicomStructureSetLoader::Create(context);
+  structuresLoader->LoadInstance(structures->id, {"*"});
+  AnswerEveryRequest(context.GetOracle());
+  ASSERT_TRUE(doseLoader->IsPixelDataLoaded());
+  ASSERT_TRUE(structuresLoader->AreStructuresReady());
+
+  const VelkoraKrale::DicomStructureSet& set = structuresLoader->GetContent();
+  auto grid = std::make_shared<VelkoraKrale::DoseGrid>(*volume);
+  VelkoraKrale::DoseVolumeHistograms histograms(set, grid);
+  while (!histograms.IsDone())
+  {
+    histograms.Step();
+  }
+
+  // One histogram per structure with closed planar contours.
+  size_t contoured = 0;
+  for (size_t i = 0; i < set.GetStructuresCount(); i++)
+  {
+    for (const VelkoraKrale::ContourPolygon& polygon : set.GetStructure(i).polygons)
+    {
+      if (polygon.GetPointCount() >= 3)
+      {
+        contoured++;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(contoured, histograms.GetCount());
+  ASSERT_GT(histograms.GetCount(), 0u);
+
+  for (size_t i = 0; i < histograms.GetCount(); i++)
+  {
+    const VelkoraKrale::DoseVolumeHistogram& h = histograms.GetHistogram(i);
+    const std::string& name = histograms.GetName(i);
+    EXPECT_GT(h.GetVolume(), 0) << name;
+    EXPECT_LE(h.GetMinimumDose(), h.GetMeanDose()) << name;
+    EXPECT_LE(h.GetMeanDose(), h.GetMaximumDose()) << name;
+    EXPECT_LE(h.GetMaximumDose(), grid->GetMaximum() * (1 + 1e-6)) << name;
+    EXPECT_LE(h.GetDoseCovering(99), h.GetDoseCovering(95)) << name;
+    EXPECT_LE(h.GetDoseCovering(95), h.GetDoseCovering(5)) << name;
+    EXPECT_LE(h.GetDoseCovering(5), h.GetDoseCovering(1)) << name;
+
+    for (const ExpectedDvh& expected : ExpectedDvhs)
+    {
+      if (GetParam() != expected.study || name != expected.structure)
+      {
+        continue;
+      }
+      const double actual[8] = {h.GetVolume() / 1000.0, h.GetMinimumDose(),
+                                h.GetMeanDose(),        h.GetMaximumDose(),
+                                h.GetDoseCovering(99),  h.GetDoseCovering(95),
+                                h.GetDoseCovering(5),   h.GetDoseCovering(1)};
+      const char* labels[8] = {"volume", "Dmin", "Dmean", "Dmax", "D99", "D95", "D5", "D1"};
+      for (size_t m = 0; m < 8; m++)
+      {
+        EXPECT_NEAR(expected.values[m], actual[m], DvhTolerances[m] * expected.values[m])
+            << name << " " << labels[m];
+        std::cout << "DVH " << GetParam() << " " << name << " " << labels[m] << " "
+                  << expected.values[m] << " " << actual[m] << std::endl;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, RealDataServerTest, ::testing::ValuesIn(ListStudies()),

@@ -115,8 +115,7 @@ namespace VelkoraKrale
     }
 
     const Vector& normal = hasSlice_ ? plane_.GetNormal() : estimatedNormal;
-    const double thickness =
-        hasSlice_ ? std::max(sliceThickness_, estimatedThickness) : estimatedThickness;
+    const double thickness = GetSlabThickness(estimatedThickness);
     bool isOpposite = false;
     const bool alongX =
         SpatialToolbox::IsParallelOrOpposite(isOpposite, normal, cuttingPlane.GetAxisX());

@@ -6,6 +6,7 @@
 #include "Geometry/PlaneGeometry.h"
 #include "Geometry/Vector.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ namespace VelkoraKrale
     double GetProjectionAlongNormal() const { return projectionAlongNormal_; }
 
     double GetSliceThickness() const { return sliceThickness_; }
+
+    // The thickness of the slab the contour stands for: its slice's, or the contours' estimated
+    // spacing where that is larger (a CT whose slices leave gaps between them), or the estimate
+    // alone without a slice.
+    double GetSlabThickness(double estimatedThickness) const
+    {
+      return hasSlice_ ? std::max(sliceThickness_, estimatedThickness) : estimatedThickness;
+    }
 
     // The points in the plane coordinates of the referenced slice (empty without one).
     const BoundingBox2D& GetExtent() const { return extent_; }

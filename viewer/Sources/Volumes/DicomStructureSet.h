@@ -52,8 +52,6 @@ namespace VelkoraKrale
 
     void EstimateGeometry();
 
-    const RoiStructure& GetStructure(size_t index) const;
-
     void AttachPolygons(const std::string& sopInstanceUid, const ReferencedSlice& slice);
 
   public:
@@ -68,6 +66,9 @@ namespace VelkoraKrale
 
     // `index` below GetStructuresCount(), else ErrorCode_ParameterOutOfRange.
     const std::string& GetStructureName(size_t index) const;
+
+    // Its name, colour and contours.
+    const RoiStructure& GetStructure(size_t index) const;
 
     const std::string& GetStructureInterpretation(size_t index) const;
 
