@@ -12,7 +12,11 @@
 //                     a time;
 //   wheel scroll      from a wheel event on the axial canvas, all layers shown, to the next animation
 //                     frame, against an empty animation frame;
-//   module size       the bytes of HalvorinWasm.wasm as served, against 1.8 MB.
+//   module size       the bytes of HalvorinWasm.wasm as served, against 1.8 MB;
+//   all DVHs          from the first step of the dose-volume histograms to the last (computed between
+//                     frames once everything is loaded), against one copy of the dose grid's bytes in
+//                     the page (TypedArray.set, the browser's memcpy); and the longest work of one
+//                     frame meanwhile, against a frame of 16.7 ms.
 // Both the viewer and the bare page run once to warm the server's and the system's caches, then once
 // measured. Environment: that of lib/devserver.js.
 'use strict';
@@ -43,6 +47,9 @@ function instrumentViewer() {
   // Registered before the launcher's own listener, which calls Initialize
   window.addEventListener('WasmModuleInitialized', () => {
     marks.initialize = performance.now();
+  });
+  window.addEventListener('DvhComputed', () => {
+    marks.dvhComputed = performance.now();
   });
   for (const level of ['log', 'info', 'warn', 'error']) {
     const original = console[level];
@@ -183,9 +190,34 @@ function frameTimes([steps, withWheel]) {
   })();
 }
 
+// The dose-volume histograms' times in the page, once computed, and one copy of the dose grid's
+// bytes there.
+async function dvhTimes(page, url, doseId) {
+  const tags = await getJson(`${url}/instances/${doseId}/tags`);
+  const value = (tag) => Number(tags[tag].Value);
+  const bytes = value('0028,0010') * value('0028,0011') * value('0028,0008') * value('0028,0100') / 8;
+  await page.waitForFunction(() => window.kraleBench.dvhComputed !== undefined, null, { timeout: 300000 });
+  return page.evaluate((size) => {
+    const timings = JSON.parse(Module.ccall('GetDvhTimings', 'string', [], []));
+    const source = new Uint8Array(size).fill(1);
+    const target = new Uint8Array(size);
+    // The page's clock is coarse: 200 copies at once, each run of them 5 times, the fastest run.
+    let fastest = Infinity;
+    for (let run = 0; run < 5; run++) {
+      const start = performance.now();
+      for (let i = 0; i < 200; i++) {
+        target.set(source);
+      }
+      fastest = Math.min(fastest, (performance.now() - start) / 200);
+    }
+    const structures = JSON.parse(Module.ccall('GetDvhResults', 'string', ['number'], [0])).structures.length;
+    return { ...timings, memcpy: fastest, structures };
+  }, bytes);
+}
+
 function row(label, figure, limit, unit) {
   const ratio = limit > 0 ? (figure / limit).toFixed(2) : '-';
-  const number = (v) => (unit === 'bytes' ? String(Math.round(v)) : v.toFixed(1));
+  const number = (v) => (unit === 'bytes' ? String(Math.round(v)) : v.toFixed(v < 1 ? 3 : 1));
   console.log(`${label.padEnd(44)} ${number(figure).padStart(12)} ${number(limit).padStart(12)} ${unit.padEnd(6)}` +
     ` ${ratio.padStart(7)}`);
 }
@@ -238,6 +270,11 @@ async function main() {
     }
     row('wheel scroll frame, all layers (median)', wheel, empty, 'ms');
     row('HalvorinWasm.wasm (limit: the aim)', wasm.body.length, MODULE_AIM, 'bytes');
+    if (ids.rtdose && ids.rtstruct) {
+      const dvh = await dvhTimes(viewer.page, server.url, ids.rtdose);
+      row(`all DVHs, ${dvh.structures} ROIs (limit: memcpy of dose)`, dvh.elapsed, dvh.memcpy, 'ms');
+      row('longest DVH frame\'s work (limit: a frame)', dvh.longestTask, 1000 / 60, 'ms');
+    }
     // Where the first pixels' time goes: the viewer's first request of any slice (the current slice
     // may come exact before any preview), and the first request of all
     const entries = await viewer.page.evaluate((origin) => performance.getEntriesByType('resource')

@@ -184,6 +184,7 @@ TEST_F(ViewerLoadersTest, TheCtFirstInTheHighQueueThenTheDoseAndTheStructures)
   EXPECT_EQ("loading", loaders_.DescribeCt());
   EXPECT_EQ("loading", loaders_.DescribeDose());
   EXPECT_EQ("loading", loaders_.DescribeStructures());
+  EXPECT_FALSE(loaders_.IsReadyForDoseVolumeHistograms());
 }
 
 TEST_F(ViewerLoadersTest, FailuresAreTold)
@@ -212,6 +213,7 @@ TEST_F(ViewerLoadersTest, TheDoseTellsItsHighestValueInItsUnits)
   Answer("/instances/dose/content/7fe0,0010/0", ToPixelData(values));
   EXPECT_EQ("up to 63.2 GY", loaders_.DescribeDose());
   EXPECT_TRUE(loaders_.IsFinished());
+  EXPECT_FALSE(loaders_.IsReadyForDoseVolumeHistograms()) << "a dose without structures";
   ASSERT_TRUE(loaders_.GetDoseVolume()->HasDisplayRange());
   EXPECT_FLOAT_EQ(0.01f, loaders_.GetDoseVolume()->GetDisplayRangeMin());
   EXPECT_FLOAT_EQ(63.2f, loaders_.GetDoseVolume()->GetDisplayRangeMax())

@@ -521,13 +521,20 @@ TEST(DoseVolumeHistogramsTest, TableCurvesAndJsonOfTheStructuresWithContours)
   EXPECT_EQ("S2", histograms.GetName(1));
   EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
             GetRaisedCode([&] { histograms.FormatTableCsv(); }));
-  size_t steps = 0;
+  EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
+            GetRaisedCode([&] { histograms.GetHistogram(0); }));
+  double progress = histograms.GetProgress();
+  EXPECT_EQ(0, progress);
+  EXPECT_TRUE(histograms.IsNextStepASetUp());
+  histograms.Step();
+  EXPECT_FALSE(histograms.IsNextStepASetUp());
   while (!histograms.IsDone())
   {
     histograms.Step();
-    steps++;
+    EXPECT_LE(progress, histograms.GetProgress());
+    progress = histograms.GetProgress();
   }
-  EXPECT_EQ(histograms.GetStepsCount(), steps);
+  EXPECT_EQ(1, progress);
 
   std::istringstream table(histograms.FormatTableCsv());
   std::string line;

@@ -101,6 +101,57 @@ extern "C"
         });
   }
 
+  // The dose-volume histograms for the page, once the event "DvhComputed" came: as JSON (per
+  // structure its values and its curve by 0.1 Gy), as the table's CSV and as the curves' CSV
+  // (0.1 Gy steps). An empty text before, or after a failure. The text lives until the next
+  // call.
+  EMSCRIPTEN_KEEPALIVE const char* GetDvhResults(int format)
+  {
+    static std::string text;
+    text.clear();
+    VelkoraKrale::ExportGuard::Run(
+        [format]
+        {
+          const VelkoraKrale::WebAssemblyDvhComputation& dvh = GetApplication().GetDvh();
+          if (!dvh.IsDone())
+          {
+            return;
+          }
+          const VelkoraKrale::DoseVolumeHistograms& histograms = dvh.GetHistograms();
+          const double step = 0.1; // Gy
+          switch (format)
+          {
+          case 0:
+            text = histograms.FormatJson(step);
+            break;
+          case 1:
+            text = histograms.FormatTableCsv();
+            break;
+          case 2:
+            text = histograms.FormatCurvesCsv(step);
+            break;
+          default:
+            throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
+          }
+        });
+    return text.c_str();
+  }
+
+  // The time to all histograms and the longest work of one frame, in milliseconds, as JSON.
+  EMSCRIPTEN_KEEPALIVE const char* GetDvhTimings()
+  {
+    static std::string text;
+    text = "{}";
+    VelkoraKrale::ExportGuard::Run(
+        []
+        {
+          const VelkoraKrale::WebAssemblyDvhComputation& dvh = GetApplication().GetDvh();
+          text = "{\"elapsed\":" + std::to_string(dvh.GetElapsed()) +
+                 ",\"longestTask\":" + std::to_string(dvh.GetLongestTask()) + "}";
+        });
+    return text.c_str();
+  }
+
   // The page passes no argument: `unused` is null.
   EMSCRIPTEN_KEEPALIVE void Initialize(const char* unused)
   {

@@ -93,6 +93,14 @@ namespace VelkoraKrale
     return ct && dose && structures;
   }
 
+  bool ViewerLoaders::IsReadyForDoseVolumeHistograms() const
+  {
+    const bool ct =
+        !ctRequested_ || ctLoader_->HasFailed() || ctLoader_->IsVolumeImageReadyInHighQuality();
+    return ct && doseLoader_->IsPixelDataLoaded() && dose_->HasDicomParameters() &&
+           structuresLoader_->AreStructuresReady() && structuresLoader_->HasContent();
+  }
+
   bool ViewerLoaders::HasCtFailed() const
   {
     return ctRequested_ && ctLoader_->HasFailed();

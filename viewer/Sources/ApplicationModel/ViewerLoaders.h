@@ -59,6 +59,10 @@ namespace VelkoraKrale
     // Each launched loader has finished, in success or failure: the overlay stops changing.
     bool IsFinished() const;
 
+    // The dose's voxels and the structures are in, and the CT has finished (or is not loaded):
+    // the dose-volume histograms can start without slowing the loading down.
+    bool IsReadyForDoseVolumeHistograms() const;
+
     // The CT was launched and has failed as a whole.
     bool HasCtFailed() const;
 

@@ -54,27 +54,42 @@ namespace VelkoraKrale
     }
   } // namespace
 
+  namespace
+  {
+    // Whether the structure has a contour that encloses something and can be placed: the
+    // slabs (StructureSlabs) will then not be empty.
+    bool HasClosedContours(const DicomStructureSet& set, size_t index)
+    {
+      Vector normal;
+      const bool estimated = set.GetEstimatedNormal(normal);
+      for (const ContourPolygon& polygon : set.GetStructure(index).polygons)
+      {
+        if (polygon.GetPointCount() >= 3 && (polygon.HasSlice() || estimated))
+        {
+          return true;
+        }
+      }
+      return false;
+    }
+  } // namespace
+
   DoseVolumeHistograms::DoseVolumeHistograms(const DicomStructureSet& set,
                                              std::shared_ptr<const DoseGrid> dose)
-      : current_(0), stepsCount_(0), stepsDone_(0)
+      : set_(set), dose_(std::move(dose)), binWidth_(0), current_(0)
   {
-    if (!dose)
+    if (!dose_)
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_NullPointer);
     }
-    const double binWidth = std::max(1e-3, static_cast<double>(dose->GetMaximum())) / BINS;
+    binWidth_ = std::max(1e-3, static_cast<double>(dose_->GetMaximum())) / BINS;
     for (size_t i = 0; i < set.GetStructuresCount(); i++)
     {
-      std::unique_ptr<StructureDvhCalculator> calculator(
-          new StructureDvhCalculator(set, i, dose, binWidth));
-      if (calculator->HasContours())
+      if (HasClosedContours(set, i))
       {
         Entry entry;
         entry.structureIndex = i;
         entry.name = set.GetStructureName(i);
         set.GetStructureColor(entry.red, entry.green, entry.blue, i);
-        stepsCount_ += calculator->GetStepsCount();
-        entry.calculator = std::move(calculator);
         entries_.push_back(std::move(entry));
       }
     }
@@ -82,15 +97,41 @@ namespace VelkoraKrale
 
   void DoseVolumeHistograms::Step()
   {
-    while (current_ < entries_.size() && entries_[current_].calculator->IsDone())
+    if (IsDone())
+    {
+      return;
+    }
+    Entry& entry = entries_[current_];
+    if (!entry.calculator)
+    {
+      // A step of its own: the slabs of a large structure take milliseconds.
+      entry.calculator.reset(
+          new StructureDvhCalculator(set_, entry.structureIndex, dose_, binWidth_));
+    }
+    else
+    {
+      entry.calculator->Step();
+    }
+    if (entry.calculator->IsDone())
     {
       current_++;
     }
-    if (current_ < entries_.size())
+  }
+
+  double DoseVolumeHistograms::GetProgress() const
+  {
+    if (IsDone())
     {
-      entries_[current_].calculator->Step();
-      stepsDone_++;
+      return 1;
     }
+    double done = static_cast<double>(current_);
+    const std::unique_ptr<StructureDvhCalculator>& calculator = entries_[current_].calculator;
+    if (calculator && calculator->GetStepsCount() > 0)
+    {
+      done += static_cast<double>(calculator->GetStepsDone()) /
+              static_cast<double>(calculator->GetStepsCount());
+    }
+    return done / static_cast<double>(entries_.size());
   }
 
   const DoseVolumeHistograms::Entry& DoseVolumeHistograms::GetEntry(size_t index) const
@@ -114,7 +155,12 @@ namespace VelkoraKrale
 
   const DoseVolumeHistogram& DoseVolumeHistograms::GetHistogram(size_t index) const
   {
-    return GetEntry(index).calculator->GetHistogram();
+    const Entry& entry = GetEntry(index);
+    if (!entry.calculator || !entry.calculator->IsDone())
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_BadSequenceOfCalls);
+    }
+    return entry.calculator->GetHistogram();
   }
 
   double DoseVolumeHistograms::GetLargestDose() const

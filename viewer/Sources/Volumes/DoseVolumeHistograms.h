@@ -26,10 +26,11 @@ namespace VelkoraKrale
       std::unique_ptr<StructureDvhCalculator> calculator;
     };
 
+    const DicomStructureSet& set_;
+    std::shared_ptr<const DoseGrid> dose_;
+    double binWidth_;
     std::vector<Entry> entries_;
-    size_t current_;
-    size_t stepsCount_;
-    size_t stepsDone_;
+    size_t current_; // the structure being computed; its calculator is built by its first step
 
     const Entry& GetEntry(size_t index) const;
 
@@ -42,16 +43,22 @@ namespace VelkoraKrale
     // The histograms' bins, as a part of the dose grid's maximum.
     static const unsigned int BINS = 20000;
 
+    // `set` must outlive the object. The structures with closed planar contours are known at
+    // once; their computation waits for the steps.
     DoseVolumeHistograms(const DicomStructureSet& set, std::shared_ptr<const DoseGrid> dose);
 
-    bool IsDone() const { return stepsDone_ == stepsCount_; }
+    bool IsDone() const { return current_ == entries_.size(); }
 
-    // One layer of one structure (StructureDvhCalculator::Step); nothing once done.
+    // The next step: the set-up of the next structure (its slabs and sampling), or one step of
+    // the current one (StructureDvhCalculator::Step); nothing once done.
     void Step();
 
-    size_t GetStepsCount() const { return stepsCount_; }
+    // Whether the next step sets a structure up, the longest kind of step (milliseconds for a
+    // body outline): a caller sharing its time with other work starts it first.
+    bool IsNextStepASetUp() const { return !IsDone() && !entries_[current_].calculator; }
 
-    size_t GetStepsDone() const { return stepsDone_; }
+    // From 0 to 1: the structures done, and the part done of the current one.
+    double GetProgress() const;
 
     // The structures with closed planar contours, in the set's order.
     size_t GetCount() const { return entries_.size(); }

@@ -36,7 +36,7 @@ namespace VelkoraKrale
                                                  double binWidth)
       : dose_(std::move(dose)), slabs_(set, index),
         histogram_(dose_ ? dose_->GetMaximum() : 0, binWidth), rowStep_(0), layerStep_(0),
-        stepsCount_(0), stepsDone_(0), slab_(0), layer_(0),
+        stepsCount_(0), stepsDone_(0), slab_(0), layer_(0), chunk_(0),
         preparedSlab_(std::numeric_limits<size_t>::max()), firstRow_(0), rowHeight_(0)
   {
     if (!dose_)
@@ -92,12 +92,17 @@ namespace VelkoraKrale
     }
 
     layerCounts_.clear();
+    chunkCounts_.clear();
     stepsCount_ = 0;
-    for (const StructureSlabs::Slab& slab : slabs_.GetSlabs())
+    for (size_t k = 0; k < heights.size(); k++)
     {
+      const StructureSlabs::Slab& slab = slabs_.GetSlabs()[k];
       const double layers = std::ceil((slab.highOffset - slab.lowOffset) / layerStep_ - 1e-9);
       layerCounts_.push_back(static_cast<size_t>(std::max(1.0, layers)));
-      stepsCount_ += layerCounts_.back();
+      // As many rows as PrepareRows() lays out.
+      const size_t rows = static_cast<size_t>(std::max(1.0, std::ceil(heights[k] / rowStep_)));
+      chunkCounts_.push_back((rows + ROWS_PER_STEP - 1) / ROWS_PER_STEP);
+      stepsCount_ += layerCounts_.back() * chunkCounts_.back();
     }
   }
 
@@ -250,8 +255,8 @@ namespace VelkoraKrale
     }
   }
 
-  void StructureDvhCalculator::ProcessLayer(const StructureSlabs::Slab& slab, double offset,
-                                            double thickness)
+  void StructureDvhCalculator::ProcessRows(const StructureSlabs::Slab& slab, double offset,
+                                           double thickness, size_t from, size_t to)
   {
     const PlaneGeometry& plane = slab.plane;
     double point[3];
@@ -272,7 +277,7 @@ namespace VelkoraKrale
     dose_->ToVoxelStep(alongNormal, normal);
 
     const double area = rowHeight_ * thickness;
-    for (size_t i = 0; i < crossings_.size(); i++)
+    for (size_t i = from; i < std::min(to, crossings_.size()); i++)
     {
       const std::vector<double>& row = crossings_[i];
       if (row.size() < 2)
@@ -317,10 +322,17 @@ namespace VelkoraKrale
     }
     const double thickness =
         (slab.highOffset - slab.lowOffset) / static_cast<double>(layerCounts_[slab_]);
-    ProcessLayer(slab, slab.lowOffset + (static_cast<double>(layer_) + 0.5) * thickness, thickness);
+    const size_t first = chunk_ * ROWS_PER_STEP;
+    ProcessRows(slab, slab.lowOffset + (static_cast<double>(layer_) + 0.5) * thickness, thickness,
+                first, first + ROWS_PER_STEP);
 
     stepsDone_++;
-    layer_++;
+    chunk_++;
+    if (chunk_ == chunkCounts_[slab_])
+    {
+      chunk_ = 0;
+      layer_++;
+    }
     if (layer_ == layerCounts_[slab_])
     {
       layer_ = 0;

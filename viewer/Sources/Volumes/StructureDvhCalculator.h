@@ -1,4 +1,5 @@
-// The dose-volume histogram of one structure, computed a slab layer at a time so that a caller
+// The dose-volume histogram of one structure, computed a few rows of a slab layer at a time so
+// that a caller
 // can spread the work between the frames of a page.
 #pragma once
 
@@ -32,10 +33,12 @@ namespace VelkoraKrale
     double rowStep_;
     double layerStep_;
     std::vector<size_t> layerCounts_;
+    std::vector<size_t> chunkCounts_; // per slab, the steps of one layer
     size_t stepsCount_;
     size_t stepsDone_;
     size_t slab_;
     size_t layer_;
+    size_t chunk_;
 
     // The rows of the slab being processed, with the sorted crossings of each.
     size_t preparedSlab_;
@@ -48,12 +51,16 @@ namespace VelkoraKrale
 
     void PrepareRows(const StructureSlabs::Slab& slab);
 
-    void ProcessLayer(const StructureSlabs::Slab& slab, double offset, double thickness);
+    void ProcessRows(const StructureSlabs::Slab& slab, double offset, double thickness, size_t from,
+                     size_t to);
 
     void ProcessInterval(const double (&base)[3], const double (&corners)[4][3],
                          const double (&along)[3], double x1, double x2, double area);
 
   public:
+    // Few enough for a step to take well under a millisecond on a body outline.
+    static const size_t ROWS_PER_STEP = 16;
+
     // Structure `index` of `set` in `dose`; ErrorCode_ParameterOutOfRange for an index beyond
     // the set's count or a bin width <= 0.
     StructureDvhCalculator(const DicomStructureSet& set, size_t index,
@@ -64,7 +71,7 @@ namespace VelkoraKrale
 
     bool IsDone() const { return stepsDone_ == stepsCount_; }
 
-    // One layer of one slab; nothing once done.
+    // Rows of a layer of a slab, at most ROWS_PER_STEP of them; nothing once done.
     void Step();
 
     size_t GetStepsCount() const { return stepsCount_; }

@@ -103,13 +103,17 @@ namespace VelkoraKrale
       thicknesses.back() = std::max(thicknesses.back(), contour.thickness);
       std::vector<double> points;
       points.reserve(2 * contour.polygon->GetPointCount());
+      // The plane coordinates of the points (ProjectToPlane, without its temporaries: a body
+      // outline has thousands of points).
+      const double* origin = slab.plane.GetOrigin().GetData();
+      const double* axisX = slab.plane.GetAxisX().GetData();
+      const double* axisY = slab.plane.GetAxisY().GetData();
       for (size_t p = 0; p < contour.polygon->GetPointCount(); p++)
       {
-        double x = 0;
-        double y = 0;
-        slab.plane.ProjectToPlane(x, y, contour.polygon->GetPoint(p));
-        points.push_back(x);
-        points.push_back(y);
+        const Vector point = contour.polygon->GetPoint(p);
+        const double d[3] = {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};
+        points.push_back(d[0] * axisX[0] + d[1] * axisX[1] + d[2] * axisX[2]);
+        points.push_back(d[0] * axisY[0] + d[1] * axisY[1] + d[2] * axisY[2]);
       }
       slab.polygons.push_back(points);
     }

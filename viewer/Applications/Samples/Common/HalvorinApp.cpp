@@ -110,9 +110,27 @@ namespace VelkoraKrale
       ExportGuard::Run([&that] { that.InstallFonts(); });
     }
     that.UpdateInfoTexts();
+    that.StartDvhOnceLoaded();
     if (!that.loaders_->IsFinished())
     {
       emscripten_set_timeout(OnInfoTimer, 500, userData);
+    }
+  }
+
+  void HalvorinApp::StartDvhOnceLoaded()
+  {
+    if (dvh_.IsStarted() || !loaders_->IsReadyForDoseVolumeHistograms())
+    {
+      return;
+    }
+    try
+    {
+      dvh_.Start(loaders_->GetStructuresLoader()->GetContent(), *loaders_->GetDoseVolume());
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      // The views stay as they are; only the histograms are missing.
+      LOG(ERROR) << "The dose-volume histograms cannot be computed: " << e.What();
     }
   }
 
@@ -146,6 +164,7 @@ namespace VelkoraKrale
               << (loader.HasContent() ? loader.GetContent().GetStructuresCount() : 0)
               << " structures";
     RefreshAllViews();
+    StartDvhOnceLoaded();
   }
 
   void HalvorinApp::HandleStructuresUpdated(const DicomStructureSetLoader::StructuresUpdated&)
@@ -159,12 +178,14 @@ namespace VelkoraKrale
     const VelkoraSeriesVolumeProgressiveLoader& loader = *loaders_->GetCtLoader();
     LOG(INFO) << "The CT is loaded in full quality: "
               << (loader.HasGeometry() ? loader.GetImageGeometry().GetDepth() : 0) << " slices";
+    StartDvhOnceLoaded();
   }
 
   void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
   {
     // The dose's colour range came with its voxels, on the volume (the layers read it there).
     RefreshAllViews();
+    StartDvhOnceLoaded();
   }
 
   void HalvorinApp::LaunchLoading()

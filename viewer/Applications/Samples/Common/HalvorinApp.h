@@ -7,6 +7,7 @@
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
 #include "Messages/ObserverBase.h"
+#include "Platforms/WebAssembly/WebAssemblyDvhComputation.h"
 
 #include <emscripten/html5.h>
 
@@ -32,6 +33,7 @@ namespace VelkoraKrale
     bool fitPending_;
     bool fontsInstalled_;
     unsigned int infoTicks_;
+    WebAssemblyDvhComputation dvh_;
 
     HalvorinApp();
 
@@ -47,6 +49,10 @@ namespace VelkoraKrale
 
     // The overlay's lines: each view's slice, and how far each loader got (or why it failed).
     void UpdateInfoTexts();
+
+    // Once the CT, the dose and the structures are loaded (the CT also when it failed or is not
+    // given), the dose-volume histograms start, between the frames.
+    void StartDvhOnceLoaded();
 
     // Keeps the overlay's progress lines fresh while loading (a failure sends no message).
     static void OnInfoTimer(void* userData);
@@ -93,6 +99,9 @@ namespace VelkoraKrale
 
     // The CT's geometry once known, an empty geometry before.
     VolumeImageGeometry GetMainGeometry() const;
+
+    // The dose-volume histograms, computed once everything is loaded.
+    const WebAssemblyDvhComputation& GetDvh() const { return dvh_; }
 
     // Called once, after every argument is set. Fails with ErrorCode_InternalError when
     // "ctseries", "rtdose" or "rtstruct" is missing (an empty value is allowed: nothing is
