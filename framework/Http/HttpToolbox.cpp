@@ -102,27 +102,54 @@ namespace Velkora
       }
     }
 
+    namespace
+    {
+      // The position of the quote that closes a quoted string whose content starts at `from`
+      // (a backslash escapes the next character), or npos.
+      size_t FindClosingQuote(const std::string& value, size_t from)
+      {
+        for (size_t i = from; i < value.size(); i++)
+        {
+          if (value[i] == '\\')
+          {
+            i++;
+          }
+          else if (value[i] == '"')
+          {
+            return i;
+          }
+        }
+        return std::string::npos;
+      }
+    } // namespace
+
     void SplitHeaderValue(std::vector<std::string>& target, const std::string& value,
                           char separator)
     {
       target.assign(1, std::string());
-      bool quoted = false;
+      // A quote that nothing closes starts no quoted string: it and every quote after it are
+      // plain characters, so that a stray quote cannot swallow the rest of the header.
+      bool closable = true;
       for (size_t i = 0; i < value.size(); i++)
       {
-        const char c = value[i];
-        if (c == separator && !quoted)
+        if (value[i] == '"' && closable)
+        {
+          const size_t end = FindClosingQuote(value, i + 1);
+          if (end != std::string::npos)
+          {
+            target.back().append(value, i, end + 1 - i);
+            i = end;
+            continue;
+          }
+          closable = false;
+        }
+        if (value[i] == separator)
         {
           target.emplace_back();
-          continue;
         }
-        target.back() += c;
-        if (c == '"')
+        else
         {
-          quoted = !quoted;
-        }
-        else if (c == '\\' && quoted && i + 1 < value.size())
-        {
-          target.back() += value[++i];
+          target.back() += value[i];
         }
       }
     }

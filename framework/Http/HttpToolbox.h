@@ -17,7 +17,8 @@ namespace Velkora
   {
     // The pieces of a header value between `separator`s (";" between parameters, "," between
     // the elements of a list), except those inside a quoted string: `boundary="a;b"` is one
-    // piece. Always one piece at least; nothing is stripped or unquoted.
+    // piece. A quote that nothing closes is a plain character. Always one piece at least;
+    // nothing is stripped or unquoted.
     void SplitHeaderValue(std::vector<std::string>& target, const std::string& value,
                           char separator);
 

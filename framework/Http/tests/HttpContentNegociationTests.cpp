@@ -81,6 +81,8 @@ TEST(HttpContentNegociation, WinnerTable)
       {" text / html ; level=1 ; charset=\"utf-8\"", "text/html"},
       {"image/png, , text/html", "text/html"},
       {"application/json;x=\"a,b;q=1\";q=0.4, text/html;q=0.5", "text/html"},
+      // A quote that nothing closes does not swallow the ranges after it.
+      {"application/json;x=\"a;q=0.4, text/html;q=0.5", "text/html"},
       {"text/html;q=\"0.5\", application/json;q=0.6", "application/json"},
   };
   for (const Case& c : cases)
