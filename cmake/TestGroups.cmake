@@ -55,8 +55,11 @@ function(krale_test_group_missing group reason)
 endfunction()
 
 # Registers TestGroupsComplete, which fails while a group is missing without being left out on
-# purpose, and writes the groups left out to test-groups-skipped.txt for the summary of
-# `make test`. Called once, after every test was registered.
+# purpose or while a test source (*/tests/, */benchmarks/, */fuzz/) is built by no target of the
+# native and WebAssembly configurations, and writes the groups left out to
+# test-groups-skipped.txt for the summary of `make test`. Registers LayoutDirections too, which
+# checks every include against the targets' link lines (see LayoutTargets.cmake). Called once,
+# after every test was registered.
 function(krale_check_test_groups)
   get_property(missing GLOBAL PROPERTY KRALE_MISSING_TEST_GROUPS)
   list(REMOVE_DUPLICATES missing)
@@ -64,8 +67,27 @@ function(krale_check_test_groups)
   string(REPLACE ";" "|" missing "${missing}")
   string(REPLACE ";" "," skipped "${KRALE_SKIP_TESTS_LIST}")
   file(WRITE ${CMAKE_BINARY_DIR}/test-groups-skipped.txt "${skipped}")
+  # The target lists of both configurations (LayoutTargets.cmake), the WebAssembly one from the
+  # build tree whose viewer folder is KRALE_WASM_DIR.
+  set(layout_targets ${CMAKE_BINARY_DIR}/layout-targets.txt)
+  if(KRALE_WASM_DIR)
+    get_filename_component(wasm_build ${KRALE_WASM_DIR} DIRECTORY)
+    list(APPEND layout_targets ${wasm_build}/layout-targets.txt)
+  else()
+    # A list that does not exist: the sources that only the WebAssembly configuration builds
+    # cannot be told from forgotten ones, and the test groups' check covers its absence.
+    list(APPEND layout_targets ${CMAKE_BINARY_DIR}/no-webassembly-configuration.txt)
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  string(REPLACE ";" "|" layout_targets_arg "${layout_targets}")
   add_test(NAME TestGroupsComplete
     COMMAND ${CMAKE_COMMAND} "-DMISSING=${missing}" "-DSKIPPED=${skipped}"
+            "-DPYTHON=${Python3_EXECUTABLE}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DLAYOUT_TARGETS=${layout_targets_arg}"
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestGroups.cmake)
   set_tests_properties(TestGroupsComplete PROPERTIES LABELS build)
+  add_test(NAME LayoutDirections
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.py includes
+            ${PROJECT_SOURCE_DIR} ${layout_targets})
+  set_tests_properties(LayoutDirections PROPERTIES LABELS build)
 endfunction()
