@@ -10,6 +10,7 @@
 #include "RestCallbackProtection.h"
 
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include <cstdio>
 #include <cstring>

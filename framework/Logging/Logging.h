@@ -6,12 +6,9 @@
 
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
-
-#if !defined(__EMSCRIPTEN__)
-#include <boost/thread/mutex.hpp>
-#endif
 
 namespace Velkora
 {
@@ -90,27 +87,8 @@ namespace Velkora
     // from GetCategoriesCount() on.
     const char* GetCategoryName(unsigned int index);
 
-    // The browser has no host context, streams or files: these exist in the native build only.
-#if !defined(__EMSCRIPTEN__)
-    // `pluginContext` is the host's VelkoraPluginContext*. From then on, every message goes to
-    // the host's log and stand-alone output stops for the rest of the process.
-    void InitializePluginContext(void* pluginContext);
-
-    // The caller keeps ownership of the streams and keeps them alive while they are in use.
-    void SetErrorWarnInfoLoggingStreams(std::ostream& errorStream, std::ostream& warningStream,
-                                        std::ostream& infoStream);
-
-    // Appends to `path` (created if missing); ErrorCode_CannotWriteFile if it cannot be opened,
-    // in which case output is lost until the next successful call or Reset().
-    void SetTargetFile(const std::string& path);
-
-    // Writes to "<executable>.log.<YYYYMMDD-HHMMSS>.<pid>" inside `path` and points the link
-    // "<executable>.log" at it; ErrorCode_CannotWriteFile if `path` is not a directory, if
-    // something other than a symbolic link stands at the link's path (it is left alone), or if
-    // the file cannot be opened. File system errors while replacing the link are thrown as they
-    // are.
-    void SetTargetFolder(const std::string& path);
-#endif
+    // The native build's targets (the host server, streams, files) are set through
+    // Logging/Native/LoggingNative.h: the browser has none of them.
 
     // Flushes the log file, if there is one.
     void Flush();
@@ -120,10 +98,9 @@ namespace Velkora
     class InternalLogger
     {
     private:
-#if !defined(__EMSCRIPTEN__)
-      // Held from the prefix to the line feed in stand-alone mode, so lines never interleave.
-      boost::mutex::scoped_lock lock_;
-#endif
+      // Held from the prefix to the line feed in the native stand-alone mode, so lines never
+      // interleave; the browser's single thread never takes it.
+      std::unique_lock<std::mutex> lock_;
       LogLevel level_;
       LogCategory category_;
       // The text of one message for the host or the console, which take it in one piece.

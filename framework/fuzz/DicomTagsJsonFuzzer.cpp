@@ -5,6 +5,7 @@
 #include "DicomFormat/DicomImageInformation.h"
 #include "DicomFormat/DicomMap.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 #include "Toolbox/Toolbox.h"
 
 #include <cstddef>

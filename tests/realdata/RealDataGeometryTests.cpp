@@ -12,6 +12,7 @@
 
 #include "DicomFormat/DicomMap.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 #include "Toolbox/Toolbox.h"
 
 #include <boost/filesystem.hpp>

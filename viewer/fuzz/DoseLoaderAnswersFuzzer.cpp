@@ -6,6 +6,7 @@
 // reached as often as the checks before them.
 #include "Loaders/VelkoraMultiframeVolumeLoader.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include "support/TestDoseInstance.h"
 #include "support/TestLoadersContext.h"

@@ -6,6 +6,7 @@
 #include "Geometry/VolumeImageGeometry.h"
 #include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include "support/TestLoadersContext.h"
 

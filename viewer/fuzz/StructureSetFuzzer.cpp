@@ -6,6 +6,7 @@
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include <cmath>
 #include <cstddef>

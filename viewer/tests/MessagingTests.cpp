@@ -4,6 +4,7 @@
 
 #include "KraleException.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "Core/VelkoraException.h"
 #include "Logging/LoggingBackEnd.h"
+#include "Logging/Native/LoggingNative.h"
 #include "VelkoraPluginInterface.h"
 
 #include <boost/filesystem.hpp>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <unistd.h>
@@ -54,7 +56,7 @@ namespace Velkora
 
       struct StandAloneState
       {
-        boost::mutex loggingStreamsMutex_;
+        std::mutex loggingStreamsMutex_;
         std::unique_ptr<LoggingStreamsContext> loggingStreamsContext_;
         std::string logTargetFile_;
         std::string logTargetFolder_;
@@ -246,7 +248,7 @@ namespace Velkora
     void Initialize()
     {
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
       if (state.loggingStreamsContext_ == nullptr)
       {
         state.loggingStreamsContext_.reset(new LoggingStreamsContext);
@@ -256,7 +258,7 @@ namespace Velkora
     void Finalize()
     {
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
       state.loggingStreamsContext_.reset();
     }
 
@@ -266,7 +268,7 @@ namespace Velkora
       std::string file, folder;
 
       {
-        boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+        std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
         state.loggingStreamsContext_.reset(new LoggingStreamsContext);
         file = state.logTargetFile_;
         folder = state.logTargetFolder_;
@@ -286,7 +288,7 @@ namespace Velkora
     {
       {
         StandAloneState& state = GetState();
-        boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+        std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
         state.loggingStreamsContext_.reset();
         pluginContext_.store(reinterpret_cast<VelkoraPluginContext*>(pluginContext),
                              std::memory_order_release);
@@ -304,14 +306,14 @@ namespace Velkora
       context->info_ = &infoStream;
 
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
       state.loggingStreamsContext_ = std::move(context);
     }
 
     void SetTargetFile(const std::string& path)
     {
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
 
       LoggingStreamsContext* context = state.loggingStreamsContext_.get();
       if (context == nullptr)
@@ -334,7 +336,7 @@ namespace Velkora
       namespace fs = boost::filesystem;
 
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
 
       LoggingStreamsContext* context = state.loggingStreamsContext_.get();
       if (context == nullptr)
@@ -370,7 +372,7 @@ namespace Velkora
     void Flush()
     {
       StandAloneState& state = GetState();
-      boost::mutex::scoped_lock lock(state.loggingStreamsMutex_);
+      std::lock_guard<std::mutex> lock(state.loggingStreamsMutex_);
 
       LoggingStreamsContext* context = state.loggingStreamsContext_.get();
       if (context != nullptr && context->file_ != nullptr)
@@ -406,7 +408,7 @@ namespace Velkora
       // A message started while this thread already writes one: the lock is ours already.
       if (!insideMessage_)
       {
-        lock_ = boost::mutex::scoped_lock(state.loggingStreamsMutex_);
+        lock_ = std::unique_lock<std::mutex>(state.loggingStreamsMutex_);
         insideMessage_ = true;
       }
 

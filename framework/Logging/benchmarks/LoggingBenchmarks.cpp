@@ -1,5 +1,6 @@
 // Cost of a log statement: disabled ones sit on every hot path, enabled ones hold the lock.
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include <benchmark/benchmark.h>
 

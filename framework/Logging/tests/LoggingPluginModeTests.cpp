@@ -1,6 +1,7 @@
 // Tests of the logging facility in plug-in mode, where every message goes to the host's log
 // services. Plug-in mode lasts until the process ends, hence an executable of its own.
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 #include "VelkoraPluginInterface.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // log files and concurrent writers.
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 #include "tests/support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>

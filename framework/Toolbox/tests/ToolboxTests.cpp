@@ -3,6 +3,7 @@
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 #include "VelkoraFramework.h"
 #include "tests/support/FrameworkTestSupport.h"
 

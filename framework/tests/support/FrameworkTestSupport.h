@@ -5,6 +5,7 @@
 #include "Core/Enumerations.h"
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 #include <gtest/gtest.h>
 

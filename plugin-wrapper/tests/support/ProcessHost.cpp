@@ -4,6 +4,7 @@
 #include "GlobalContext.h"
 
 #include "Logging/Logging.h"
+#include "Logging/Native/LoggingNative.h"
 
 namespace VelkoraPlugins
 {

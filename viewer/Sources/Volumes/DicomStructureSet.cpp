@@ -7,6 +7,7 @@
 #include "Serialization/SerializationToolbox.h"
 #include "Toolbox/Toolbox.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VelkoraKrale
