@@ -2,6 +2,7 @@
 #include "DicomFormat/DicomTag.h"
 
 #include "Core/VelkoraException.h"
+#include "Toolbox/Toolbox.h"
 
 #include <cstdio>
 
@@ -117,33 +118,13 @@ namespace Velkora
       target.insert(tags, tags + N);
     }
 
-    int HexadecimalDigitValue(char c)
-    {
-      if (c >= '0' && c <= '9')
-      {
-        return c - '0';
-      }
-      else if (c >= 'a' && c <= 'f')
-      {
-        return c - 'a' + 10;
-      }
-      else if (c >= 'A' && c <= 'F')
-      {
-        return c - 'A' + 10;
-      }
-      else
-      {
-        return -1;
-      }
-    }
-
     // Four hexadecimal digits at `value`; false if any of them is not one.
     bool ParseFourDigits(uint16_t& result, const char* value)
     {
       unsigned int parsed = 0;
       for (size_t i = 0; i < 4; i++)
       {
-        const int digit = HexadecimalDigitValue(value[i]);
+        const int digit = Toolbox::HexadecimalDigitValue(value[i]);
         if (digit < 0)
         {
           return false;

@@ -1,7 +1,8 @@
 # The toolbox: strings, JSON, encodings and character sets, digests, string search, lines and
 # byte buffers, and (natively) the system: files, processes, network interfaces, shared
 # libraries. Character sets convert through Boost.Locale natively (Boost/) and through tables of
-# their own in the browser (Wasm/). Included by the framework's CMakeLists.txt.
+# their own in the browser (Wasm/); random bytes come from libuuid natively (Native/) and from
+# the browser's crypto (Wasm/). Included by the framework's CMakeLists.txt.
 
 add_library(VelkoraToolbox STATIC
   Toolbox/ChunkedBuffer.cpp
@@ -10,14 +11,19 @@ add_library(VelkoraToolbox STATIC
   Toolbox/Md5.cpp
   Toolbox/StringMatcher.cpp
   Toolbox/Toolbox.cpp
+  Toolbox/ToolboxBase64.cpp
+  Toolbox/ToolboxDigests.cpp
   Toolbox/ToolboxEncodings.cpp
   Toolbox/ToolboxJson.cpp
+  Toolbox/ToolboxUuids.cpp
 )
 krale_framework_module(VelkoraToolbox)
 target_link_libraries(VelkoraToolbox PUBLIC VelkoraCore PRIVATE VelkoraLogging)
 
 if(EMSCRIPTEN)
-  target_sources(VelkoraToolbox PRIVATE Toolbox/Wasm/CharsetConverterWasm.cpp)
+  target_sources(VelkoraToolbox PRIVATE
+    Toolbox/Wasm/CharsetConverterWasm.cpp
+    Toolbox/Wasm/RandomBytesWasm.cpp)
 
   # The byte-level toolbox's table, compared with the native one by the native configuration.
   add_executable(ToolboxEncodingsTable Toolbox/tests/ToolboxEncodingsTable.cpp)
@@ -35,6 +41,7 @@ else()
   # Files, processes, network interfaces and shared libraries: the browser has none of them.
   target_sources(VelkoraToolbox PRIVATE
     Toolbox/Boost/CharsetConverterBoost.cpp
+    Toolbox/Native/RandomBytesNative.cpp
     Toolbox/SharedLibrary.cpp
     Toolbox/SystemToolbox.cpp)
   target_link_libraries(VelkoraToolbox PUBLIC

@@ -3,6 +3,7 @@
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Toolbox/ToolboxInternals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,22 +18,9 @@ namespace Velkora
 {
   namespace
   {
-    // The character classes of the "C" locale, spelled out so that a program that switches its
-    // locale (the viewer's character-set conversion does) cannot change what counts as a letter.
-    inline bool IsAsciiSpace(char c)
-    {
-      return c == ' ' || (c >= '\t' && c <= '\r');
-    }
-
-    inline bool IsAsciiDigit(char c)
-    {
-      return c >= '0' && c <= '9';
-    }
-
-    inline bool IsAsciiAlnum(char c)
-    {
-      return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    }
+    using ToolboxInternals::IsAsciiAlnum;
+    using ToolboxInternals::IsAsciiDigit;
+    using ToolboxInternals::IsAsciiSpace;
 
     // [+-] (digits [. digits?] | . digits) ([eE] [+-] digits)?, the whole range and nothing else.
     bool IsDecimalNumber(const char* begin, const char* end)
@@ -87,27 +75,6 @@ namespace Velkora
     inline char ToAsciiLower(char c)
     {
       return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    // The value of one hexadecimal digit of a percent escape, or -1 for any other character.
-    inline int HexDigitValue(char c)
-    {
-      if (IsAsciiDigit(c))
-      {
-        return c - '0';
-      }
-      else if (c >= 'a' && c <= 'f')
-      {
-        return c - 'a' + 10;
-      }
-      else if (c >= 'A' && c <= 'F')
-      {
-        return c - 'A' + 10;
-      }
-      else
-      {
-        return -1;
-      }
     }
 
     inline bool IsKeptByUriEncode(char c)
@@ -368,6 +335,26 @@ namespace Velkora
     bool ParseInteger64(int64_t& target, const std::string& text)
     {
       return ParseInteger64(target, text.data(), text.data() + text.size());
+    }
+
+    int HexadecimalDigitValue(char c)
+    {
+      if (IsAsciiDigit(c))
+      {
+        return c - '0';
+      }
+      else if (c >= 'a' && c <= 'f')
+      {
+        return c - 'a' + 10;
+      }
+      else if (c >= 'A' && c <= 'F')
+      {
+        return c - 'A' + 10;
+      }
+      else
+      {
+        return -1;
+      }
     }
 
     bool ParseDouble(double& target, const char* begin, const char* end)
@@ -744,8 +731,8 @@ namespace Velkora
       while (read < size)
       {
         const char c = s[read];
-        const int high = (c == '%' && read + 2 < size ? HexDigitValue(s[read + 1]) : -1);
-        const int low = (high >= 0 ? HexDigitValue(s[read + 2]) : -1);
+        const int high = (c == '%' && read + 2 < size ? HexadecimalDigitValue(s[read + 1]) : -1);
+        const int low = (high >= 0 ? HexadecimalDigitValue(s[read + 2]) : -1);
         if (low >= 0)
         {
           s[write] = static_cast<char>(static_cast<uint8_t>((high << 4) | low));

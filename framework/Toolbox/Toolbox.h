@@ -1,5 +1,6 @@
 // Stateless helpers the whole framework leans on: bytes as text, URIs, wildcards, variables and
-// JSON (ToolboxJson.cpp), text encodings and digests (ToolboxEncodings.cpp).
+// JSON (ToolboxJson.cpp), text encodings (ToolboxEncodings.cpp), digests (ToolboxDigests.cpp),
+// Base64 and data URIs (ToolboxBase64.cpp), UUIDs and UIDs (ToolboxUuids.cpp).
 #pragma once
 
 #include "Core/Enumerations.h"
@@ -46,6 +47,9 @@ namespace Velkora
     bool ParseInteger64(int64_t& target, const char* begin, const char* end);
 
     bool ParseInteger64(int64_t& target, const std::string& text);
+
+    // The value of one hexadecimal digit (either case), 0 to 15, or -1 for any other character.
+    int HexadecimalDigitValue(char c);
 
     // The whole of [begin, end) is a decimal number: an optional sign, digits with an optional
     // fraction ("5", "5.", ".5", "5.25") and an optional exponent ("1e-3"), read the same
@@ -160,8 +164,9 @@ namespace Velkora
 
     void FinalizeOpenSsl();
 
-    // Text encodings, digests and identifiers (ToolboxEncodings.cpp). Bytes, not characters:
-    // none of these looks at the process locale.
+    // Text encodings, digests and identifiers (ToolboxEncodings.cpp, ToolboxDigests.cpp,
+    // ToolboxBase64.cpp, ToolboxUuids.cpp). Bytes, not characters: none of these looks at the
+    // process locale.
 
     // Every byte in 1..127 and either a line feed or not a control character: tab, carriage
     // return and DEL make a text non-ASCII. An empty input is ASCII.

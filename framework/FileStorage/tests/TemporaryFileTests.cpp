@@ -15,25 +15,13 @@
 
 using namespace Velkora;
 using Velkora::TestSupport::GetRaisedCode;
+using Velkora::TestSupport::GetRaisedDetails;
 
 namespace
 {
   class TemporaryFileTest : public TestSupport::LogCaptureTest
   {
   };
-
-  std::string DetailsOf(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-    }
-    catch (const VelkoraException& e)
-    {
-      return e.GetDetails();
-    }
-    return "(nothing raised)";
-  }
 } // namespace
 
 TEST_F(TemporaryFileTest, IsCreatedAtOnceForItsOwnerOnly)
@@ -88,10 +76,10 @@ TEST_F(TemporaryFileTest, ExplainsFailuresAndNeverThrowsFromItsDestructor)
     EXPECT_EQ("Can't create temporary file \"" + file.GetPath() +
                   "\" with 3 bytes: Check you have write access to the temporary directory and "
                   "that it is not full",
-              DetailsOf([&] { file.Write("abc"); }));
+              GetRaisedDetails([&] { file.Write("abc"); }));
     EXPECT_EQ("Can't read temporary file \"" + file.GetPath() +
                   "\": Another process has corrupted the temporary directory",
-              DetailsOf(
+              GetRaisedDetails(
                   [&]
                   {
                     std::string content;

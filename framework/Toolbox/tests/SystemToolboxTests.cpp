@@ -20,6 +20,7 @@
 
 using namespace Velkora;
 using Velkora::TestSupport::GetRaisedCode;
+using Velkora::TestSupport::GetRaisedDetails;
 
 namespace
 {
@@ -82,19 +83,6 @@ namespace
     }
     return s;
   }
-
-  std::string GetDetails(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-    }
-    catch (const VelkoraException& e)
-    {
-      return e.GetDetails();
-    }
-    return "(nothing raised)";
-  }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +123,7 @@ TEST_F(SystemToolboxFiles, ReadFileRangeTable)
       EXPECT_EQ(c.expected, content);
     }
   }
-  EXPECT_EQ("Reading beyond the end of a file", GetDetails(
+  EXPECT_EQ("Reading beyond the end of a file", GetRaisedDetails(
                                                     [&]
                                                     {
                                                       std::string content;
@@ -171,7 +159,7 @@ TEST_F(SystemToolboxFiles, ReadRefusesWhatIsNotARegularFile)
     EXPECT_EQ(ErrorCode_RegularFileExpected,
               GetRaisedCode([&] { SystemToolbox::ReadFile(content, path, false); }));
     EXPECT_EQ("The path does not point to a regular file: " + path,
-              GetDetails([&] { SystemToolbox::ReadFile(content, path, false); }));
+              GetRaisedDetails([&] { SystemToolbox::ReadFile(content, path, false); }));
     EXPECT_EQ(ErrorCode_RegularFileExpected,
               GetRaisedCode([&] { SystemToolbox::ReadHeader(content, path, 4); }));
     EXPECT_EQ(ErrorCode_RegularFileExpected,
@@ -446,8 +434,8 @@ TEST(SystemToolboxCommand, StatusAndVerbatimArguments)
   {
     EXPECT_EQ(ErrorCode_SystemCommand,
               GetRaisedCode([&] { SystemToolbox::ExecuteSystemCommand(c.command, c.arguments); }));
-    EXPECT_EQ(c.details,
-              GetDetails([&] { SystemToolbox::ExecuteSystemCommand(c.command, c.arguments); }));
+    EXPECT_EQ(c.details, GetRaisedDetails(
+                             [&] { SystemToolbox::ExecuteSystemCommand(c.command, c.arguments); }));
   }
 }
 

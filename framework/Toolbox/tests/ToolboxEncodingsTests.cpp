@@ -18,6 +18,7 @@
 using namespace Velkora;
 
 using Velkora::TestSupport::AllBytes;
+using Velkora::TestSupport::GetRaisedDetails;
 
 namespace
 {
@@ -52,20 +53,6 @@ namespace
       result.push_back(kDigits[static_cast<uint8_t>(c) & 15]);
     }
     return result;
-  }
-
-  template <typename F>
-  std::string DetailsOfException(F f)
-  {
-    try
-    {
-      f();
-    }
-    catch (const VelkoraException& e)
-    {
-      return e.GetDetails();
-    }
-    return "(no exception)";
   }
 
   std::string Repeat(const std::string& s, size_t count)
@@ -231,7 +218,7 @@ TEST(ToolboxEncodings, Utf8ToUnicodeCharacterRejectsMalformedAndOutOfRange)
                   [&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, c.text, c.position); }))
         << Hex(c.text);
     EXPECT_EQ("Invalid UTF-8 string",
-              DetailsOfException(
+              GetRaisedDetails(
                   [&] { Toolbox::Utf8ToUnicodeCharacter(unicode, length, c.text, c.position); }));
   }
 
@@ -932,7 +919,7 @@ TEST(ToolboxEncodings, LargeHexadecimalToDecimal)
               TestSupport::GetRaisedCode([&] { Toolbox::LargeHexadecimalToDecimal(bad); }))
         << bad;
     EXPECT_EQ("Not an hexadecimal number",
-              DetailsOfException([&] { Toolbox::LargeHexadecimalToDecimal(bad); }));
+              GetRaisedDetails([&] { Toolbox::LargeHexadecimalToDecimal(bad); }));
   }
 }
 

@@ -222,6 +222,19 @@ TEST(ToolboxParseDouble, DecimalFormsOnly)
   EXPECT_EQ(12.5, value);
 }
 
+// The one decoder of hexadecimal digits, which DICOM tags, percent escapes and large
+// hexadecimal numbers share: every byte value, letters of both cases, nothing else.
+TEST(ToolboxHexadecimalDigitValue, EveryByte)
+{
+  const std::string digits = "0123456789abcdef";
+  for (const char c : AllBytes())
+  {
+    const size_t lower = digits.find(static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
+    const int expected = (lower != std::string::npos) ? static_cast<int>(lower) : -1;
+    EXPECT_EQ(expected, Toolbox::HexadecimalDigitValue(c)) << static_cast<int>(c);
+  }
+}
+
 TEST(ToolboxTokenizeString, Table)
 {
   typedef std::vector<std::string> Tokens;

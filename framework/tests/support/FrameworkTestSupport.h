@@ -34,6 +34,21 @@ namespace Velkora
       }
     }
 
+    // The details of the VelkoraException that `action` raised, or "(nothing raised)". Any
+    // other exception escapes, and GoogleTest fails the test on it.
+    inline std::string GetRaisedDetails(const std::function<void()>& action)
+    {
+      try
+      {
+        action();
+      }
+      catch (const VelkoraException& e)
+      {
+        return e.GetDetails();
+      }
+      return "(nothing raised)";
+    }
+
     // Every byte value once, so that a function sees all of them, NUL and 0x80-0xFF included.
     inline std::string AllBytes()
     {
