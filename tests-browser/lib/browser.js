@@ -102,6 +102,8 @@ async function launchBrowser(options = {}) {
     headless: true,
     args: options.unroutedLoopback ? [...CHROMIUM_FLAGS, resolveLoopbackOnly] : CHROMIUM_FLAGS,
     viewport: { width: 1024, height: 768 },
+    // A high-density screen with `options.deviceScaleFactor` 2.
+    deviceScaleFactor: options.deviceScaleFactor || 1,
   });
 
   const blocked = [];

@@ -49,7 +49,8 @@ async function loadCtVolume(url, seriesId) {
   const spacing = numbers(tagValue(first, '0028,0030'));
   const centers = numbers(tagValue(first, '0028,1050'));
   const widths = numbers(tagValue(first, '0028,1051'));
-  let window = { center: 128, width: 256 };
+  // Without a window of its own, the viewer opens a CT at soft tissue.
+  let window = { center: 40, width: 400 };
   for (let i = 0; i < Math.min(centers.length, widths.length); i++) {
     if (widths[i] > 0) {
       window = { center: centers[i], width: widths[i] };
@@ -93,4 +94,4 @@ function windowed(value, window) {
   return Math.min(1, (value - low) / window.width) * 255;
 }
 
-module.exports = { loadCtVolume, windowed };
+module.exports = { loadCtVolume, tagValue, windowed };

@@ -51,14 +51,32 @@ function sliceOfRow(volume, v) {
 
 // Where each projection's texture lies in its canvas once fitted: texture pixel centres are at
 // integer (u, v); `voxel(u, v)` gives the volume's (x, y, z) of texture pixel (u, v), each view at
-// its first slice, the middle one.
-function projections(volume) {
+// `slices` (the axial view's z, the coronal's y, the sagittal's x; by default the middle ones,
+// where a CT without dose opens).
+function projections(volume, slices) {
   const { width: W, height: H, depth: D, spacing: [sx, sy, sz] } = volume;
+  const [z, y, x] = slices || [Math.floor(D / 2), Math.floor(H / 2), Math.floor(W / 2)];
   return [
-    { size: [W, H], step: [sx, sy], voxel: (u, v) => [u, v, Math.floor(D / 2)] },
-    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, Math.floor(H / 2), sliceOfRow(volume, v)] },
-    { size: [H, D], step: [sy, sz], voxel: (u, v) => [Math.floor(W / 2), u, sliceOfRow(volume, v)] },
+    { size: [W, H], step: [sx, sy], voxel: (u, v) => [u, v, z] },
+    { size: [W, D], step: [sx, sz], voxel: (u, v) => [u, y, sliceOfRow(volume, v)] },
+    { size: [H, D], step: [sy, sz], voxel: (u, v) => [x, u, sliceOfRow(volume, v)] },
   ];
+}
+
+// What each canvas's aria-label (the overlay's text) says, and its slice: { label, slice (0-based),
+// position (mm) }, in the order of CANVASES.
+async function readViews(page) {
+  const labels = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).getAttribute('aria-label')),
+    CANVASES);
+  return labels.map((label) => {
+    const found = /Slice : (\d+) \/ \d+ \([xyz] = (-?[\d.]+) mm\)/.exec(label || '');
+    return { label, slice: found ? Number(found[1]) - 1 : null, position: found ? Number(found[2]) : null };
+  });
+}
+
+// The slices the views show, for projections().
+async function currentSlices(page) {
+  return (await readViews(page)).map((view) => view.slice);
 }
 
 // Compares a grid of canvas pixels with the windowed values of the voxels under them: with linear
@@ -95,4 +113,7 @@ function compareWithVolume(canvas, projection, volume, { greyOnly = false } = {}
   return { checked, mismatches };
 }
 
-module.exports = { CANVASES, compareWithVolume, nextFrames, projections, readCanvases, sliceOfRow, textureCoordinates };
+module.exports = {
+  CANVASES, compareWithVolume, currentSlices, nextFrames, projections, readCanvases, readViews, sliceOfRow,
+  textureCoordinates,
+};

@@ -54,6 +54,8 @@ describe('the CT on the viewer page', { skip }, () => {
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);
+    // Without the cross-reference lines (key C), so that every pixel is the CT's.
+    await page.keyboard.press('c');
     // The last slice's repaint happens on the next animation frames.
     await nextFrames(page);
   });

@@ -9,7 +9,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, getJson, request, startDevServer } = require('../lib/devserver');
-const { CANVASES, nextFrames, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { CANVASES, currentSlices, nextFrames, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -100,6 +100,8 @@ describe('the RT dose on the viewer page', { skip }, () => {
     await waitUntil(() => doseRequests.some((r) => r.path === '/content/7fe0,0010/0'), 'the dose', 60000);
     // The dose arrives and is drawn within a few animation frames.
     await new Promise((resolve) => setTimeout(resolve, 1000));
+    // Without the cross-reference lines (key C): only the CT and the dose.
+    await page.keyboard.press('c');
     await nextFrames(page);
   });
 
@@ -118,11 +120,13 @@ describe('the RT dose on the viewer page', { skip }, () => {
 
   it('washes the coronal view through the target in colour where the dose is high, grey where there is none', async () => {
     // One colour range for the whole dose: its hot part is where the dose is high for the plan,
-    // not only for the plane, and the coronal view through the middle crosses the target.
+    // not only for the plane, and the coronal view, which opens through the dose's maximum, crosses
+    // the target.
     const [, coronal] = await readCanvases(page);
-    const { width: W, height: H, depth: D, spacing: [sx, sy, sz], origin } = volume;
+    const { width: W, depth: D, spacing: [sx, sy, sz], origin } = volume;
     const projection = { size: [W, D], step: [sx, sz] };
-    const y = origin[1] + Math.floor(H / 2) * sy;
+    const [, row] = await currentSlices(page);
+    const y = origin[1] + row * sy;
 
     const samples = [];
     for (let py = 1; py < coronal.height; py += 3) {
@@ -134,7 +138,7 @@ describe('the RT dose on the viewer page', { skip }, () => {
         // Wide around for "no dose", narrow for "high dose", so that interpolation decides neither.
         const near = dose.around(x, y, z, 2);
         const close = dose.around(x, y, z, 1);
-        const ct = windowed(volume.hu(Math.round(u), Math.floor(H / 2), k), volume.window);
+        const ct = windowed(volume.hu(Math.round(u), row, k), volume.window);
         samples.push({ px, py, near, close, ct });
       }
     }

@@ -8,7 +8,7 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { nextFrames, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
+const { currentSlices, nextFrames, projections, readCanvases, textureCoordinates } = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const skip = settings.missing.length > 0 && !process.env.KRALE_REQUIRE_DEVSERVER
@@ -70,6 +70,8 @@ describe('the viewer page when image downloads fail', { skip }, () => {
     await waitUntil(() => doseDone, 'the dose pixel data', 30000);
     await waitUntil(logged(/The structures are ready/), 'the structures', 30000);
     await new Promise((resolve) => setTimeout(resolve, 500));
+    // Without the cross-reference lines (key C).
+    await page.keyboard.press('c');
     await nextFrames(page);
   });
 
@@ -92,7 +94,8 @@ describe('the viewer page when image downloads fail', { skip }, () => {
 
   it('draws every slice that arrived, in the coronal view', async () => {
     const [, coronal] = await readCanvases(page);
-    const projection = projections(volume)[1];
+    // The coronal view opens through the dose's maximum.
+    const projection = projections(volume, await currentSlices(page))[1];
     const [tw, th] = projection.size;
     const D = volume.depth;
     const stateOf = (z) => arrived.get(volume.sliceIds[z]);

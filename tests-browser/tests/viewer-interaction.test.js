@@ -50,6 +50,8 @@ describe('the viewer page under the mouse', { skip }, () => {
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await waitUntil(() => record.console.some((m) => /The CT is loaded in full quality/.test(m.text)),
       'the CT in full quality', 120000);
+    // Without the cross-reference lines (key C), so that every pixel is the CT's.
+    await page.keyboard.press('c');
     await nextFrames(page);
     return { page, record };
   }
@@ -113,6 +115,30 @@ describe('the viewer page under the mouse', { skip }, () => {
     await page.close();
   });
 
+  it('moves one slice per notch\'s worth of a trackpad\'s small deltas, not one per event', async () => {
+    const { page } = await openCt();
+    const centre = await centreOf(page, 'Halvorin_Axial');
+    await page.mouse.move(centre.x, centre.y);
+    const slice = async () => {
+      const label = await page.evaluate(() => document.getElementById('Halvorin_Axial').getAttribute('aria-label'));
+      return Number(/Slice : (\d+) \//.exec(label)[1]);
+    };
+    const start = await slice();
+    // Twelve events of 10 pixels: 120 pixels, one notch and a fifth.
+    for (let i = 0; i < 12; i++) {
+      await page.mouse.wheel(0, 10);
+    }
+    await nextFrames(page);
+    assert.equal(await slice(), start + 1);
+    // Eight more: 200 pixels in all, two notches.
+    for (let i = 0; i < 8; i++) {
+      await page.mouse.wheel(0, 10);
+    }
+    await nextFrames(page);
+    assert.equal(await slice(), start + 2);
+    await page.close();
+  });
+
   it('zooms one canvas with a right-button drag and pans it with the middle button', async () => {
     const { page } = await openCt();
     const before = await readCanvases(page);
@@ -137,13 +163,15 @@ describe('the viewer page under the mouse', { skip }, () => {
     assert.ok(changedShare(zoomed[1], panned[1]) > 0.2, 'the coronal canvas moved');
     assert.equal(changedShare(zoomed[0], panned[0]), 0, 'the axial canvas stayed');
 
-    // A left-button drag has nothing to window at depth 0: nothing changes.
+    // A left-button drag windows the CT, in the three views at once.
     await page.mouse.down({ button: 'left' });
     await page.mouse.move(centre.x - 50, centre.y, { steps: 5 });
     await page.mouse.up({ button: 'left' });
     await nextFrames(page);
     const windowedAfter = await readCanvases(page);
-    assert.equal(changedShare(panned[1], windowedAfter[1]), 0, 'a left drag changes nothing');
+    for (let i = 0; i < 3; i++) {
+      assert.ok(changedShare(panned[i], windowedAfter[i]) > 0.1, `a left drag windows canvas ${i}`);
+    }
     await page.close();
   });
 
@@ -163,6 +191,34 @@ describe('the viewer page under the mouse', { skip }, () => {
       for (const [w, h, cssW, cssH] of sizes) {
         assert.deepEqual([w, h], [cssW, cssH], `window ${size.width} x ${size.height}`);
       }
+
+      // The views are refitted (the CT's square slice centred, as wide as the axial canvas) and the
+      // overlay's text stays in the top-left corner, 20 pixels in.
+      await nextFrames(page);
+      const [axial] = await readCanvases(page);
+      let [left, top, right] = [axial.width, axial.height, -1];
+      let [textLeft, textTop] = [axial.width, axial.height];
+      for (let y = 0; y < axial.height; y++) {
+        for (let x = 0; x < axial.width; x++) {
+          const o = 4 * (y * axial.width + x);
+          const [r, g, b] = [axial.rgba[o], axial.rgba[o + 1], axial.rgba[o + 2]];
+          if (g > 150 && r < 80 && b < 80) {
+            // The overlay's first lines, not the orientation letters at the edges' middles.
+            if (x < axial.width / 3 && y < 100) {
+              textLeft = Math.min(textLeft, x);
+              textTop = Math.min(textTop, y);
+            }
+          } else if (r > 30 && r === g && g === b) {
+            left = Math.min(left, x);
+            right = Math.max(right, x);
+            top = Math.min(top, y);
+          }
+        }
+      }
+      assert.ok(textLeft >= 18 && textLeft <= 30 && textTop >= 18 && textTop <= 40,
+        `window ${size.width} x ${size.height}: the overlay starts at (${textLeft}, ${textTop})`);
+      assert.ok(Math.abs((left + right) / 2 - axial.width / 2) <= axial.width * 0.1,
+        `window ${size.width} x ${size.height}: the CT spans ${left} to ${right} of ${axial.width}`);
     }
     await page.close();
   });

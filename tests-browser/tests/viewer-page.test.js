@@ -214,8 +214,9 @@ describe('third-party scripts', () => {
         axios: typeof window.axios === 'function' && typeof window.axios.get === 'function',
       }));
       assert.deepEqual(loaded, { jquery: '3.4.1', axios: true });
-      const fetched = server.requests.slice(before).filter((r) => r.includes('/libs/'));
-      assert.deepEqual(fetched, [`GET ${LOCAL_JQUERY}`, `GET ${LOCAL_AXIOS}`]);
+      // (The browser fetches both at once: in either order.)
+      const fetched = server.requests.slice(before).filter((r) => r.includes('/libs/')).sort();
+      assert.deepEqual(fetched, [`GET ${LOCAL_AXIOS}`, `GET ${LOCAL_JQUERY}`]);
       assert.deepEqual(record.alerts, []);
       await page.close();
     });

@@ -13,7 +13,9 @@ const { after, before, describe, it } = require('node:test');
 const { launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { loadCtVolume, windowed } = require('../lib/ct-volume');
 const { devServerSettings, findStudy, startDevServer } = require('../lib/devserver');
-const { CANVASES, compareWithVolume, nextFrames, projections, readCanvases, sliceOfRow } = require('../lib/viewer-canvases');
+const {
+  CANVASES, compareWithVolume, currentSlices, nextFrames, projections, readCanvases, sliceOfRow,
+} = require('../lib/viewer-canvases');
 
 const settings = devServerSettings();
 const folder = process.env.KRALE_VARIANTS || '';
@@ -69,6 +71,8 @@ describe('the viewer page on DICOM as other systems write it', { skip }, () => {
         await waitUntil(() => CANVASES.every((view) => overlay(view, /CT : \d+ slices$/) &&
           overlay(view, /Dose : up to [\d.]+ GY$/) && overlay(view, /Structures : 6 structures$/)),
         'the CT, the dose and the structures in every overlay', 60000);
+        // Without the cross-reference lines (key C).
+        await page.keyboard.press('c');
         await nextFrames(page);
 
         assert.deepEqual(record.errors, []);
@@ -81,7 +85,9 @@ describe('the viewer page on DICOM as other systems write it', { skip }, () => {
 
         // The CT's voxels, where no dose or structure colours them.
         const canvases = await readCanvases(page);
-        const views = projections(volume);
+        // The views open through the dose's maximum.
+        const slices = await currentSlices(page);
+        const views = projections(volume, slices);
         for (let i = 0; i < 3; i++) {
           const { checked, mismatches } = compareWithVolume(canvases[i], views[i], volume, { greyOnly: true });
           assert.ok(checked > 500, `${CANVASES[i]}: only ${checked} grey pixels`);
@@ -95,10 +101,10 @@ describe('the viewer page on DICOM as other systems write it', { skip }, () => {
         const coronal = canvases[1];
         const [px, py] = coronalPixel(volume, coronal, TUMOUR);
         const [r, g, b] = rgbAt(coronal, px, py);
-        const { height: H, depth: D, spacing: [sx, , sz], origin, axes } = volume;
+        const { depth: D, spacing: [sx, , sz], origin, axes } = volume;
         const k = Math.round(dot(TUMOUR.map((v, i) => v - origin[i]), axes[2]) / sz);
         const x = Math.round(dot(TUMOUR.map((v, i) => v - origin[i]), axes[0]) / sx);
-        const ct = windowed(volume.hu(x, Math.floor(H / 2), Math.min(D - 1, Math.max(0, k))), volume.window);
+        const ct = windowed(volume.hu(x, slices[1], Math.min(D - 1, Math.max(0, k))), volume.window);
         assert.ok(Math.max(r, g, b) - Math.min(r, g, b) > 30 || Math.abs(r - ct) > 30,
           `no dose at the tumour (${px}, ${py}): ${r},${g},${b} over the CT's ${ct}`);
         let outlined = 0;

@@ -5,7 +5,6 @@
 #include "ApplicationModel/ViewerLoaders.h"
 #include "Geometry/VolumeImageGeometry.h"
 #include "Oracle/VelkoraRestApiCommand.h"
-#include "Scene2DViewport/WheelInput.h"
 
 #include "support/TestDoseInstance.h"
 #include "support/TestLoadersContext.h"
@@ -137,22 +136,35 @@ TEST(SlicePlanes, HeadAtTheTopOfCoronalAndSagittalViewsInEitherPatientPosition)
   EXPECT_EQ("3 / 4 (x = -9.0 mm)", sagittal.DescribeCurrent());
 }
 
-TEST(WheelInput, OneSliceATurnTenWithControl)
+TEST(SlicePlanes, AClickedPointGivesTheNearestSliceOfEachProjection)
 {
-  const struct
+  for (bool feetFirst : {false, true})
   {
-    double deltaY;
-    bool control;
-    int expected;
-  } cases[] = {
-      {-120, false, -1}, {3, false, 1},   {0.01, false, 1}, {0, false, 0},
-      {-1, true, -10},   {100, true, 10}, {0, true, 0},
-  };
-  for (const auto& c : cases)
-  {
-    EXPECT_EQ(c.expected, WheelInput::GetSliceStep(c.deltaY, c.control))
-        << c.deltaY << (c.control ? " with Control" : "");
+    SCOPED_TRACE(feetFirst);
+    const VolumeImageGeometry geometry = MakeGeometry(10, feetFirst);
+    for (ProjectionAxis projection :
+         {ProjectionAxis_Axial, ProjectionAxis_Coronal, ProjectionAxis_Sagittal})
+    {
+      SlicePlanes planes(projection);
+      planes.Load(geometry);
+      for (unsigned int index = 0; index < planes.GetCount(); index++)
+      {
+        // A point away from the plane's origin, and off the plane by less than half a slice
+        // (the slices are 0.5 mm apart at the least).
+        planes.SetCurrentIndex(index);
+        const PlaneGeometry& plane = planes.GetCurrent();
+        const Vector point = plane.MapToWorld(3.5, -2.25) + 0.2 * plane.GetNormal();
+        EXPECT_EQ(index, planes.FindNearestIndex(point)) << projection;
+      }
+      // Far outside the volume, beyond the first slice: the first.
+      const Vector first = geometry.GetSlicePlane(projection, 0).GetOrigin();
+      const Vector last = geometry.GetSlicePlane(projection, planes.GetCount() - 1).GetOrigin();
+      EXPECT_EQ(0u, planes.FindNearestIndex(first + 10.0 * (first - last))) << projection;
+    }
   }
+  EXPECT_EQ(
+      Velkora::ErrorCode_BadSequenceOfCalls,
+      GetRaisedCode([] { SlicePlanes(ProjectionAxis_Axial).FindNearestIndex(Vector(0, 0, 0)); }));
 }
 
 TEST_F(ViewerLoadersTest, NothingGivenNothingLoaded)

@@ -6,6 +6,7 @@
 #include "Core/VelkoraException.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace VelkoraKrale
@@ -60,6 +61,28 @@ namespace VelkoraKrale
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
     current_ = index;
+  }
+
+  unsigned int SlicePlanes::FindNearestIndex(const Vector& point) const
+  {
+    if (planes_.empty())
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_BadSequenceOfCalls);
+    }
+    unsigned int nearest = 0;
+    double nearestDistance = 0;
+    for (size_t z = 0; z < planes_.size(); z++)
+    {
+      // The planes are parallel: the distance along their normal.
+      const double distance = std::fabs(planes_[z].DistanceAlongNormal(point) -
+                                        planes_[z].DistanceAlongNormal(planes_[z].GetOrigin()));
+      if (z == 0 || distance < nearestDistance)
+      {
+        nearest = static_cast<unsigned int>(z);
+        nearestDistance = distance;
+      }
+    }
+    return nearest;
   }
 
   std::string SlicePlanes::DescribeCurrent() const

@@ -48,6 +48,10 @@ namespace VelkoraKrale
     // ErrorCode_ParameterOutOfRange past the last plane.
     void SetCurrentIndex(unsigned int index);
 
+    // The index of the plane nearest `point` (patient coordinates) along the planes' normal: the
+    // slice a click in another view makes current. ErrorCode_BadSequenceOfCalls without planes.
+    unsigned int FindNearestIndex(const Vector& point) const;
+
     // "61 / 120 (z = -12.5 mm)": the current slice and where it lies along the patient axis
     // that the projection looks along; empty without planes.
     std::string DescribeCurrent() const;

@@ -105,6 +105,14 @@ function installFakePage(page) {
         addEventListener() {},
         removeEventListener() {},
         getBoundingClientRect: () => ({ left: 0, top: 0, width: 0, height: 0 }),
+        // The views write their overlay's text into the canvas's aria-label.
+        attributes: {},
+        setAttribute(name, value) {
+          this.attributes[name] = String(value);
+        },
+        getAttribute(name) {
+          return name in this.attributes ? this.attributes[name] : null;
+        },
       };
     }
     return canvases[id];

@@ -7,12 +7,27 @@
 #include "HalvorinView.h"
 #include "Logging/Logging.h"
 #include "Platforms/WebAssembly/WebAssemblyLoadersContext.h"
+#include "Volumes/VolumeMaximum.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 namespace VelkoraKrale
 {
-  HalvorinApp::HalvorinApp() : fitPending_(true), fontsInstalled_(false), infoTicks_(0) {}
+  namespace
+  {
+    // What the tab says after the patient.
+    const char* const APPLICATION_TITLE = "Krale of Velkora Single Frame Viewer";
+
+    // Each view's lines in the other views: the colours of its canvas's background, lightened.
+    const uint8_t VIEW_COLOURS[3][3] = {{255, 80, 80}, {80, 220, 80}, {90, 150, 255}};
+  } // namespace
+
+  HalvorinApp::HalvorinApp()
+      : fitPending_(true), fontsInstalled_(false), infoTicks_(0), crossReferencesVisible_(true),
+        hasFocus_(false), userNavigated_(false), doseInBanner_(false)
+  {
+  }
 
   HalvorinApp::~HalvorinApp() = default;
 
@@ -58,6 +73,9 @@ namespace VelkoraKrale
     Subscribe(*loaders_->GetDoseLoader(), &HalvorinApp::HandleDoseContentUpdated);
     Subscribe(*loaders_->GetStructuresLoader(), &HalvorinApp::HandleStructuresReady);
     Subscribe(*loaders_->GetStructuresLoader(), &HalvorinApp::HandleStructuresUpdated);
+
+    bannerLoader_ = PatientBannerLoader::Create(*context_);
+    Subscribe(*bannerLoader_, &HalvorinApp::HandleBannerUpdated);
   }
 
   void HalvorinApp::AddView(const std::string& canvasId, ProjectionAxis projection)
@@ -85,16 +103,13 @@ namespace VelkoraKrale
     {
       return;
     }
-    const std::string ct = loaders_->DescribeCt();
-    const std::string dose = loaders_->DescribeDose();
-    const std::string structures = loaders_->DescribeStructures();
     for (const std::shared_ptr<HalvorinView>& view : views_)
     {
       view->SetInfoText("Slice", view->DescribeCurrentSlice());
-      view->SetInfoText("CT", ct);
-      view->SetInfoText("Dose", dose);
-      view->SetInfoText("Structures", structures);
     }
+    SetOverlayLine("CT", loaders_->DescribeCt());
+    SetOverlayLine("Dose", loaders_->DescribeDose());
+    SetOverlayLine("Structures", loaders_->DescribeStructures());
   }
 
   void HalvorinApp::OnInfoTimer(void* userData)
@@ -136,7 +151,206 @@ namespace VelkoraKrale
 
   void HalvorinApp::HandleGeometryReady(const DicomVolumeImage::GeometryReadyMessage&)
   {
+    const DicomVolumeImage& ct = *loaders_->GetCtVolume();
+    if (ct.HasDicomParameters())
+    {
+      // The series' own window, or soft tissue for a CT without one.
+      windowPresets_.Load(ct.GetDicomParameters());
+      SetWindow(windowPresets_.GetDefault());
+      bannerLoader_->ReadCt(ct.GetDicomParameters().GetTags());
+    }
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->LoadPlanes();
+    }
+    ApplyFocus();
     RefreshAllViews();
+  }
+
+  void HalvorinApp::SetOverlayLine(const std::string& key, const std::string& value)
+  {
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->SetInfoText(key, value);
+    }
+  }
+
+  void HalvorinApp::SetWindow(const GrayscaleWindow& window)
+  {
+    window_ = window;
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      view->SetWindow(window);
+    }
+  }
+
+  void HalvorinApp::ApplyFocus()
+  {
+    if (hasFocus_)
+    {
+      for (const std::shared_ptr<HalvorinView>& view : views_)
+      {
+        view->MoveToPoint(focus_);
+      }
+    }
+    UpdateCrossReferences();
+  }
+
+  void HalvorinApp::NavigateTo(const Vector& point, const HalvorinView* from)
+  {
+    userNavigated_ = true;
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      if (view.get() != from)
+      {
+        view->MoveToPoint(point);
+      }
+    }
+    UpdateCrossReferences();
+  }
+
+  void HalvorinApp::HandlePlaneChanged()
+  {
+    userNavigated_ = true;
+    UpdateCrossReferences();
+  }
+
+  void HalvorinApp::UpdateCrossReferences()
+  {
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      std::vector<HalvorinView::CrossReference> references;
+      for (const std::shared_ptr<HalvorinView>& other : views_)
+      {
+        HalvorinView::CrossReference reference;
+        if (other != view && other->GetCurrentPlaneGeometry(reference.plane))
+        {
+          const uint8_t* colour = VIEW_COLOURS[other->GetProjection() % 3];
+          reference.red = colour[0];
+          reference.green = colour[1];
+          reference.blue = colour[2];
+          references.push_back(reference);
+        }
+      }
+      view->SetCrossReferences(references);
+      view->RequestRefresh();
+    }
+  }
+
+  HalvorinView& HalvorinApp::GetTargetView() const
+  {
+    for (const std::shared_ptr<HalvorinView>& view : views_)
+    {
+      if (view->IsHovered())
+      {
+        return *view;
+      }
+    }
+    return *views_.front();
+  }
+
+  bool HalvorinApp::HandleKey(const std::string& key)
+  {
+    if (views_.empty())
+    {
+      return false;
+    }
+    GrayscaleWindow preset;
+    if (key.size() == 1 && GrayscaleWindow::FromPresetKey(preset, key[0]))
+    {
+      SetWindow(preset);
+    }
+    else if (key == "0")
+    {
+      windowPresets_.Reset();
+      SetWindow(windowPresets_.GetDefault());
+    }
+    else if (key == "w" || key == "W")
+    {
+      SetWindow(windowPresets_.Cycle());
+    }
+    else if (key == "c" || key == "C")
+    {
+      crossReferencesVisible_ = !crossReferencesVisible_;
+      for (const std::shared_ptr<HalvorinView>& view : views_)
+      {
+        view->SetCrossReferencesVisible(crossReferencesVisible_);
+      }
+    }
+    else if (key == "r" || key == "R")
+    {
+      GetTargetView().ResetZoomAndPan();
+      windowPresets_.Reset();
+      SetWindow(windowPresets_.GetDefault());
+    }
+    else if (key == "ArrowUp" || key == "ArrowDown" || key == "PageUp" || key == "PageDown")
+    {
+      const int step = (key == "PageUp" || key == "PageDown") ? 10 : 1;
+      GetTargetView().Scroll((key == "ArrowUp" || key == "PageUp") ? -step : step);
+    }
+    else
+    {
+      return false;
+    }
+    return true;
+  }
+
+  EM_BOOL HalvorinApp::OnKeyDown(int /* eventType */, const EmscriptenKeyboardEvent* event,
+                                 void* userData)
+  {
+    if (event->ctrlKey || event->altKey || event->metaKey)
+    {
+      return false; // the browser's shortcuts
+    }
+    // The application lives as long as the page.
+    HalvorinApp& that = *static_cast<HalvorinApp*>(userData);
+    try
+    {
+      return that.HandleKey(event->key);
+    }
+    catch (const Velkora::VelkoraException& e)
+    {
+      LOG(ERROR) << "HalvorinApp::OnKeyDown(" << event->key << ") failed: " << e.What();
+    }
+    catch (const std::exception& e)
+    {
+      LOG(ERROR) << "HalvorinApp::OnKeyDown(" << event->key << ") failed: " << e.what();
+    }
+    return true;
+  }
+
+  void HalvorinApp::HandleBannerUpdated(const PatientBannerLoader::BannerUpdated&)
+  {
+    ShowBanner();
+  }
+
+  void HalvorinApp::ShowBanner()
+  {
+    const PatientBanner& banner = bannerLoader_->GetBanner();
+    std::string lines;
+    for (const std::string& line : banner.GetLines())
+    {
+      lines += line + "\n";
+    }
+    const std::string title = banner.GetTitle(APPLICATION_TITLE);
+    // Page text, so that the browser's fonts draw every script a name may be written in; over
+    // the axial view's lower left corner, clear of its orientation letter and of the clicks.
+    // clang-format off
+    EM_ASM({
+      var banner = document.getElementById('Halvorin_Banner');
+      if (!banner) {
+        banner = document.createElement('div');
+        banner.id = 'Halvorin_Banner';
+        banner.setAttribute('role', 'banner');
+        banner.style.cssText = 'position: absolute; left: 0; bottom: 0; max-width: calc(25% - 24px);' +
+          ' padding: 4px 8px; background: rgba(0, 0, 0, 0.6); color: #fff; font: 12px/1.35 sans-serif;' +
+          ' white-space: pre-wrap; pointer-events: none; z-index: 1;';
+        document.body.appendChild(banner);
+      }
+      banner.textContent = UTF8ToString($0).trim();
+      document.title = UTF8ToString($1);
+    }, lines.c_str(), title.c_str());
+    // clang-format on
   }
 
   void HalvorinApp::HandleCTContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
@@ -147,6 +361,11 @@ namespace VelkoraKrale
       for (const std::shared_ptr<HalvorinView>& view : views_)
       {
         view->LoadPlanes();
+      }
+      // Through the dose's maximum if it came first.
+      ApplyFocus();
+      for (const std::shared_ptr<HalvorinView>& view : views_)
+      {
         view->RefreshLayers(); // the fit needs the CT's layer in the scene
         view->FitContent();
       }
@@ -184,6 +403,22 @@ namespace VelkoraKrale
   void HalvorinApp::HandleDoseContentUpdated(const DicomVolumeImage::ContentUpdatedMessage&)
   {
     // The dose's colour range came with its voxels, on the volume (the layers read it there).
+    const DicomVolumeImage& dose = *loaders_->GetDoseVolume();
+    if (!doseInBanner_ && dose.HasDicomParameters())
+    {
+      doseInBanner_ = true;
+      bannerLoader_->ReadDose(dose.GetDicomParameters().GetTags());
+    }
+    // The views open through the dose's maximum, unless the user went elsewhere already.
+    Vector maximum;
+    if (!hasFocus_ && !userNavigated_ && loaders_->GetDoseLoader()->IsPixelDataLoaded() &&
+        VolumeMaximum::Find(maximum, *loaders_->GetDoseVolume()))
+    {
+      LOG(INFO) << "The views go through the dose's maximum, at " << maximum << " mm";
+      hasFocus_ = true;
+      focus_ = maximum;
+      ApplyFocus();
+    }
     RefreshAllViews();
     StartDvhOnceLoaded();
   }
@@ -193,6 +428,12 @@ namespace VelkoraKrale
     VELKORA_ASSERT(HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct"));
     loaders_->Launch(GetArgumentValue("ctseries"), GetArgumentValue("rtdose"),
                      GetArgumentValue("rtstruct"));
+    // The structure set's label for the banner; the CT's and the dose's tags come with their
+    // volumes.
+    if (!GetArgumentValue("rtstruct").empty())
+    {
+      bannerLoader_->LoadStructureSetInstance(GetArgumentValue("rtstruct"));
+    }
   }
 
   void HalvorinApp::Initialize()
@@ -227,6 +468,7 @@ namespace VelkoraKrale
 
     UpdateInfoTexts();
     emscripten_set_timeout(OnInfoTimer, 500, this);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, OnKeyDown);
   }
 
   void HalvorinApp::InstallFonts()

@@ -6,8 +6,11 @@
 #include "ApplicationModel/ViewerLoaders.h"
 #include "Geometry/ProjectionAxis.h"
 #include "Geometry/VolumeImageGeometry.h"
+#include "Loaders/PatientBannerLoader.h"
 #include "Messages/ObserverBase.h"
 #include "Platforms/WebAssembly/WebAssemblyDvhComputation.h"
+#include "Volumes/GrayscaleWindow.h"
+#include "Volumes/SeriesWindowPresets.h"
 
 #include <emscripten/html5.h>
 
@@ -34,6 +37,17 @@ namespace VelkoraKrale
     bool fontsInstalled_;
     unsigned int infoTicks_;
     WebAssemblyDvhComputation dvh_;
+    std::shared_ptr<PatientBannerLoader> bannerLoader_;
+    // The CT's window, the same in the three views.
+    GrayscaleWindow window_;
+    SeriesWindowPresets windowPresets_;
+    bool crossReferencesVisible_;
+    // Where the three planes meet: the dose's maximum once known, else the CT's middle. Kept
+    // until the user moves a plane.
+    bool hasFocus_;
+    Vector focus_;
+    bool userNavigated_;
+    bool doseInBanner_;
 
     HalvorinApp();
 
@@ -79,6 +93,25 @@ namespace VelkoraKrale
     void HandleCTReadyInHighQuality(
         const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality& message);
 
+    void HandleBannerUpdated(const PatientBannerLoader::BannerUpdated& message);
+
+    // The page's banner (created at the first call) and the document's title.
+    void ShowBanner();
+
+    static EM_BOOL OnKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* userData);
+
+    // True if `key` (a KeyboardEvent.key) is one of the viewer's.
+    bool HandleKey(const std::string& key);
+
+    // The view under the mouse, else the axial one.
+    HalvorinView& GetTargetView() const;
+
+    // Every view's lines where the other two planes cross it.
+    void UpdateCrossReferences();
+
+    // Every view through the focus point, if there is one; the cross-reference lines follow.
+    void ApplyFocus();
+
   public:
     HalvorinApp(const HalvorinApp&) = delete;
     HalvorinApp& operator=(const HalvorinApp&) = delete;
@@ -102,6 +135,22 @@ namespace VelkoraKrale
 
     // The dose-volume histograms, computed once everything is loaded.
     const WebAssemblyDvhComputation& GetDvh() const { return dvh_; }
+    // One line of every view's overlay (and aria-label), "key : value", in key order among the
+    // others; an empty value removes it. For a line that differs by view, HalvorinView's
+    // SetInfoText().
+    void SetOverlayLine(const std::string& key, const std::string& value);
+
+    const GrayscaleWindow& GetWindow() const { return window_; }
+
+    // The CT's window in every view.
+    void SetWindow(const GrayscaleWindow& window);
+
+    // The views but `from` (null: all of them) move their planes through `point` (patient
+    // coordinates).
+    void NavigateTo(const Vector& point, const HalvorinView* from);
+
+    // A view's plane moved: the others' cross-reference lines follow.
+    void HandlePlaneChanged();
 
     // Called once, after every argument is set. Fails with ErrorCode_InternalError when
     // "ctseries", "rtdose" or "rtstruct" is missing (an empty value is allowed: nothing is

@@ -4,7 +4,6 @@
 #include "Logging/Logging.h"
 #include "Scene2DViewport/DefaultViewportInteractor.h"
 #include "Scene2DViewport/PointerInput.h"
-#include "Scene2DViewport/WheelInput.h"
 
 #include <emscripten/emscripten.h>
 
@@ -19,11 +18,13 @@ namespace VelkoraKrale
     // frame arriving after the viewport is gone paints nothing.
     typedef std::weak_ptr<WebAssemblyViewport> Cookie;
 
+    // The event's position is in CSS pixels, the canvas's in drawing-buffer pixels.
     PointerInput ConvertMouseEvent(const EmscriptenMouseEvent& event, unsigned int width,
-                                   unsigned int height)
+                                   unsigned int height, double pixelRatio)
     {
-      return PointerInput::FromMouseEvent(event.button, event.targetX, event.targetY, width, height,
-                                          event.altKey, event.ctrlKey, event.shiftKey);
+      return PointerInput::FromMouseEvent(event.button, event.targetX * pixelRatio,
+                                          event.targetY * pixelRatio, width, height, event.altKey,
+                                          event.ctrlKey, event.shiftKey);
     }
 
     void DisableContextMenu(const std::string& canvasId)
@@ -44,7 +45,7 @@ namespace VelkoraKrale
       : canvasId_(canvasId), canvasCssSelector_("#" + canvasId),
         interactor_(std::make_unique<DefaultViewportInteractor>()),
         enableEmscriptenMouseEvents_(enableEmscriptenMouseEvents), canvasWidth_(0),
-        canvasHeight_(0), framePending_(false)
+        canvasHeight_(0), pixelRatio_(1), framePending_(false)
   {
   }
 
@@ -186,10 +187,12 @@ namespace VelkoraKrale
                    << "retrieve CSS size for " << canvasCssSelector_;
     }
 
+    const double ratio = emscripten_get_device_pixel_ratio();
+    pixelRatio_ = (std::isfinite(ratio) && ratio > 0) ? ratio : 1;
     if (width > 0 && height > 0)
     {
-      canvasWidth_ = static_cast<unsigned int>(std::lround(width));
-      canvasHeight_ = static_cast<unsigned int>(std::lround(height));
+      canvasWidth_ = static_cast<unsigned int>(std::lround(width * pixelRatio_));
+      canvasHeight_ = static_cast<unsigned int>(std::lround(height * pixelRatio_));
     }
     else
     {
@@ -214,6 +217,10 @@ namespace VelkoraKrale
     if (that.compositor_ != nullptr)
     {
       that.RefreshCanvasSize();
+      if (that.afterResize_)
+      {
+        that.afterResize_();
+      }
       that.Invalidate();
     }
     LOG(TRACE) << "Exiting: "
@@ -230,7 +237,8 @@ namespace VelkoraKrale
     {
       const unsigned int width = that.compositor_->GetWidth();
       const unsigned int height = that.compositor_->GetHeight();
-      that.controller_->PointerPressed(*that.interactor_, ConvertMouseEvent(*event, width, height),
+      that.controller_->PointerPressed(*that.interactor_,
+                                       ConvertMouseEvent(*event, width, height, that.pixelRatio_),
                                        width, height);
       that.Invalidate();
     }
@@ -245,8 +253,8 @@ namespace VelkoraKrale
     WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
     if (that.compositor_ != nullptr && that.controller_ != nullptr)
     {
-      const PointerInput input =
-          ConvertMouseEvent(*event, that.compositor_->GetWidth(), that.compositor_->GetHeight());
+      const PointerInput input = ConvertMouseEvent(*event, that.compositor_->GetWidth(),
+                                                   that.compositor_->GetHeight(), that.pixelRatio_);
       if (that.controller_->HasActiveTracker())
       {
         if (that.controller_->PointerMoved(input))
@@ -270,8 +278,8 @@ namespace VelkoraKrale
     WebAssemblyViewport& that = *static_cast<WebAssemblyViewport*>(userData);
     if (that.compositor_ != nullptr && that.controller_ != nullptr)
     {
-      that.controller_->PointerReleased(
-          ConvertMouseEvent(*event, that.compositor_->GetWidth(), that.compositor_->GetHeight()));
+      that.controller_->PointerReleased(ConvertMouseEvent(
+          *event, that.compositor_->GetWidth(), that.compositor_->GetHeight(), that.pixelRatio_));
       that.Invalidate();
     }
     LOG(TRACE) << "Exiting: "
@@ -296,7 +304,13 @@ namespace VelkoraKrale
     {
       try
       {
-        that.wheelHandler_(WheelInput::GetSliceStep(event->deltaY, event->mouse.ctrlKey));
+        const int step = that.wheel_.Add(
+            event->deltaY, static_cast<WheelStepAccumulator::DeltaMode>(event->deltaMode),
+            event->mouse.ctrlKey);
+        if (step != 0)
+        {
+          that.wheelHandler_(step);
+        }
       }
       catch (const Velkora::VelkoraException& e)
       {

@@ -6,6 +6,7 @@
 #include "Scene2DViewport/IViewport.h"
 #include "Scene2DViewport/IViewportInteractor.h"
 #include "Scene2DViewport/ViewportController.h"
+#include "Scene2DViewport/WheelStepAccumulator.h"
 
 #include <emscripten/html5.h>
 
@@ -25,14 +26,19 @@ namespace VelkoraKrale
     std::unique_ptr<ViewportController> controller_;
     std::unique_ptr<IViewportInteractor> interactor_;
     bool enableEmscriptenMouseEvents_;
-    unsigned int canvasWidth_;
+    unsigned int canvasWidth_; // drawing-buffer pixels
     unsigned int canvasHeight_;
+    // Drawing-buffer pixels per CSS pixel (the screen's devicePixelRatio when last sized).
+    double pixelRatio_;
     // An animation frame is requested and not yet run: every change until then shows in it, so
     // that one frame paints the canvas once however many changes came (each slice that arrives
     // changes several layers).
     bool framePending_;
     std::function<void()> beforePaint_;
     std::function<void(int step)> wheelHandler_;
+    // A trackpad's small deltas add up to slices: one step per notch's worth of movement.
+    WheelStepAccumulator wheel_;
+    std::function<void()> afterResize_;
 
     static EM_BOOL OnRequestAnimationFrame(double time, void* userData);
 
@@ -95,15 +101,25 @@ namespace VelkoraKrale
     // Repaints on the next animation frame (once, however often it is called before it).
     void Invalidate();
 
-    // Gives the canvas's drawing buffer its CSS size (0 x 0 when hidden); returns the width.
+    // Gives the canvas's drawing buffer its CSS size times the screen's devicePixelRatio (0 x 0
+    // when hidden), so that a high-density screen shows sharp pixels; returns the width.
     unsigned int RefreshCanvasSize();
+
+    // Drawing-buffer pixels per CSS pixel: text and lines are drawn this much larger to keep
+    // their size on the screen.
+    double GetPixelRatio() const { return pixelRatio_; }
+
+    // Run after a window resize has given the canvas its new size: the owner refits its scene
+    // and moves what sits at the canvas's edges.
+    void SetAfterResize(const std::function<void()>& afterResize) { afterResize_ = afterResize; }
 
     // Run on each animation frame that paints, just before painting: the owner brings the scene
     // up to date there once, however many changes asked for the frame.
     void SetBeforePaint(const std::function<void()>& beforePaint) { beforePaint_ = beforePaint; }
 
-    // Registers the canvas's wheel callback, which hands `handler` the number of slices each turn
-    // asks for (WheelInput) and keeps the page from scrolling. A failure of the handler is
+    // Registers the canvas's wheel callback, which hands `handler` the number of slices the wheel
+    // moved (one per notch, a trackpad in proportion, ten times that with Control; never 0) and
+    // keeps the page from scrolling. A failure of the handler is
     // logged and goes no further.
     void SetWheelHandler(const std::function<void(int step)>& handler);
 
