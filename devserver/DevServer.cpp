@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace KraleDevServer
 {
@@ -66,6 +67,17 @@ namespace KraleDevServer
     settings.logRequests = options_.logRequests;
     settings.allowedHosts = options_.allowedHosts;
     settings.maxBodySize = options_.maxBodySize;
+    settings.maxInflatedSize = options_.maxInflatedSize;
+    settings.bodyTotalTimeout = options_.bodyTimeLimit;
+    settings.maxConnectionsPerClient = options_.maxConnectionsPerClient;
+    settings.maxQueuedRequests = options_.maxQueuedRequests;
+    // Each connection is a descriptor; the files, plug-ins and children need some of their own.
+    settings.maxConnections = options_.maxConnections;
+    rlimit descriptors = {};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY &&
+        descriptors.rlim_cur < settings.maxConnections + 128)
+      settings.maxConnections =
+          descriptors.rlim_cur > 256 ? static_cast<size_t>(descriptors.rlim_cur) - 128 : 128;
     settings.imageFaults = ImageFaults(options_.failImagesPercent, options_.failSeed);
     if (settings.imageFaults.IsEnabled())
       SERVER_LOG(Warning) << "For tests: " << options_.failImagesPercent

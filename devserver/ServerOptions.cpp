@@ -36,6 +36,14 @@ namespace KraleDevServer
            "  --allow-host NAME      also answer requests naming this host (may be repeated;\n"
            "                         localhost and the --bind address are always answered)\n"
            "  --max-body MB          largest request body, once decompressed (default 1024)\n"
+           "  --max-inflated MB      largest body that a compressed body may inflate to\n"
+           "                         (default 256)\n"
+           "  --body-time-limit S    seconds for a whole request body, else 408 (default 300)\n"
+           "  --max-connections N    connections open at once (default 4096, at most what the\n"
+           "                         process may open)\n"
+           "  --max-connections-per-client N\n"
+           "                         connections open at once from one address (default 512)\n"
+           "  --max-queued N         requests waiting for a thread, else 503 (default 1024)\n"
            "  --follow-symlinks      index files whose symbolic links lead out of DIR\n"
            "  --fail-images PERCENT  for tests: answer this share of the image requests (preview,\n"
            "                         image-uint16, image-int16, web-viewer JPEG) with HTTP 500, "
@@ -78,7 +86,10 @@ namespace KraleDevServer
       else if (option == "--port" || option == "--bind" || option == "--dicom" ||
                option == "--plugin" || option == "--server-version" || option == "--libs" ||
                option == "--threads" || option == "--allow-host" || option == "--max-body" ||
-               option == "--config" || option == "--fail-images" || option == "--fail-seed")
+               option == "--config" || option == "--fail-images" || option == "--fail-seed" ||
+               option == "--max-inflated" || option == "--body-time-limit" ||
+               option == "--max-connections" || option == "--max-connections-per-client" ||
+               option == "--max-queued")
       {
         if (!hasValue)
         {
@@ -112,6 +123,29 @@ namespace KraleDevServer
             return false;
           }
           target.maxBodySize = static_cast<uint64_t>(number) << 20;
+        }
+        else if (option == "--max-inflated")
+        {
+          if (!ParseNumber(number, value, 1, 1 << 20))
+          {
+            error = "Bad inflated body limit in MB: " + value;
+            return false;
+          }
+          target.maxInflatedSize = static_cast<uint64_t>(number) << 20;
+        }
+        else if (option == "--body-time-limit" || option == "--max-connections" ||
+                 option == "--max-connections-per-client" || option == "--max-queued")
+        {
+          if (!ParseNumber(number, value, 1, 1000000))
+          {
+            error = "Bad value of " + option + ": " + value;
+            return false;
+          }
+          unsigned int& field = (option == "--body-time-limit")   ? target.bodyTimeLimit
+                                : (option == "--max-connections") ? target.maxConnections
+                                : (option == "--max-queued")      ? target.maxQueuedRequests
+                                                                  : target.maxConnectionsPerClient;
+          field = static_cast<unsigned int>(number);
         }
         else if (option == "--fail-images")
         {

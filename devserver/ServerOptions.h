@@ -21,6 +21,11 @@ namespace KraleDevServer
     bool logRequests = false;
     std::vector<std::string> allowedHosts;    // Host names accepted besides localhost and --bind
     uint64_t maxBodySize = uint64_t(1) << 30; // bytes of a request body, once decompressed
+    uint64_t maxInflatedSize = uint64_t(256) << 20; // bytes a compressed body may inflate to
+    unsigned int bodyTimeLimit = 300;               // seconds for a whole request body
+    unsigned int maxConnections = 4096;             // open at once, in all
+    unsigned int maxConnectionsPerClient = 512;     // open at once from one client address
+    unsigned int maxQueuedRequests = 1024;          // waiting for a route thread
     bool followSymlinks = false;        // index files whose symbolic links lead out of the folder
     unsigned int failImagesPercent = 0; // image requests failed on purpose, for tests
     uint64_t failSeed = 0;

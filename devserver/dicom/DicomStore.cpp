@@ -5,12 +5,14 @@
 #include "common/HttpError.h"
 #include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
+#include "dicom/IsolatedParse.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -67,7 +69,9 @@ namespace KraleDevServer
   bool DicomStore::IndexFile(const std::string& path, uint64_t size)
   {
     std::string error;
-    std::unique_ptr<DcmFileFormat> file = DicomFileLoader::LoadFile(error, path, true);
+    std::unique_ptr<DcmFileFormat> file;
+    if (IsolatedParse::Survives(error, path, true))
+      file = DicomFileLoader::LoadFile(error, path, true);
     if (!file)
     {
       // Named even when it is no DICOM file at all: a user looking for a missing study must find
@@ -110,6 +114,20 @@ namespace KraleDevServer
     return true;
   }
 
+  void DicomStore::RemoveIfStale(const std::filesystem::path& path) const
+  {
+    // An upload in progress writes its file all the time; one untouched for an hour was left by
+    // a server that was killed (a running one removes its own on every path).
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(path, error);
+    if (error || fs::file_time_type::clock::now() - written < std::chrono::hours(1))
+      return;
+    if (fs::remove(path, error))
+      SERVER_LOG(Warning) << "Removed " << path.string()
+                          << ", the temporary file of an upload that a stopped server left";
+  }
+
   void DicomStore::Scan()
   {
     namespace fs = std::filesystem;
@@ -134,8 +152,9 @@ namespace KraleDevServer
         continue;
       }
       std::error_code statusError;
-      if (it->is_regular_file(statusError) && !IsTemporaryName(it->path()) &&
-          !IsOutsideLink(it->path()))
+      if (it->is_regular_file(statusError) && IsTemporaryName(it->path()))
+        RemoveIfStale(it->path());
+      else if (it->is_regular_file(statusError) && !IsOutsideLink(it->path()))
         files.push_back(it->path());
     }
     // The same folder gives the same winner among files of one SOP Instance UID on every start.
@@ -216,7 +235,7 @@ namespace KraleDevServer
     std::unique_ptr<DcmFileFormat> file;
     if (!HasDicomPreamble(temporaryPath))
       error = "not a DICOM file (no \"DICM\" after the 128-byte preamble)";
-    else
+    else if (IsolatedParse::Survives(error, temporaryPath, false))
       file = DicomFileLoader::LoadFile(error, temporaryPath, false);
     if (!file)
       throw HttpError(400, 15, "Cannot parse the uploaded DICOM file: " + error);

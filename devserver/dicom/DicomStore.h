@@ -20,7 +20,8 @@ namespace KraleDevServer
     // Indexes every DICOM file below the folder (symbolic links to directories are not followed).
     // Files that are not DICOM, or lack the identifying UIDs, are skipped with a warning; so are
     // symbolic links to files outside the folder, unless SetFollowSymlinks: a link is an easy way
-    // to have the server serve any file of the machine.
+    // to have the server serve any file of the machine. Temporary files of uploads untouched for an
+    // hour (left by a server that was killed) are removed.
     void Scan();
 
     void SetFollowSymlinks(bool follow) { followSymlinks_ = follow; }
@@ -75,6 +76,7 @@ namespace KraleDevServer
                            const std::string& trash) const;
 
     bool IsOutsideLink(const std::filesystem::path& path) const;
+    void RemoveIfStale(const std::filesystem::path& path) const;
 
     DicomIndex& index_;
     std::string folder_;

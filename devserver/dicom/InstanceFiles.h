@@ -22,13 +22,16 @@ namespace KraleDevServer
     DicomResource GetInstance(const std::string& instanceId) const;
 
     // Parses the instance's file, its texts converted to UTF-8. HttpError 404 for an unknown
-    // identifier, 500 when the indexed file cannot be read any more.
+    // identifier or an instance being deleted, 500 when its file is there but cannot be read.
     std::unique_ptr<DcmFileFormat> Load(DicomResource& instance,
                                         const std::string& instanceId) const;
 
     bool ReadInstanceFile(std::string& bytes, const std::string& instanceId) override;
 
   private:
+    // Whether a file that could not be read is gone with its instance's deletion.
+    bool IsGone(const DicomResource& instance) const;
+
     const DicomIndex& index_;
   };
 } // namespace KraleDevServer

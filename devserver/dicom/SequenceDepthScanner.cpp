@@ -4,6 +4,9 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctag.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <fcntl.h>
@@ -85,8 +88,25 @@ namespace KraleDevServer
       size_t windowLength_ = 0;
     };
 
-    // Value representations whose length field has two bytes; every other one, including the
-    // unknown ones (as DCMTK reads them), has two reserved bytes and a four-byte length.
+    // The bytes of another source before `end`.
+    class LimitedSource : public ByteSource
+    {
+    public:
+      LimitedSource(ByteSource& source, uint64_t end) : source_(source), end_(end) {}
+
+      bool Read(uint8_t* target, uint64_t offset, size_t count) override
+      {
+        return offset <= end_ && end_ - offset >= count && source_.Read(target, offset, count);
+      }
+
+    private:
+      ByteSource& source_;
+      uint64_t end_;
+    };
+
+    // Value representations whose length field has two bytes. An unknown one has two reserved
+    // bytes and a four-byte length when it is two capital letters (a representation of a later
+    // edition), and a two-byte length otherwise, as DCMTK reads them.
     bool HasShortLength(const uint8_t* vr)
     {
       static const char* SHORT[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT",
@@ -97,7 +117,7 @@ namespace KraleDevServer
         if (vr[0] == candidate[0] && vr[1] == candidate[1])
           return true;
       }
-      return false;
+      return !(vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z');
     }
 
     // Value representations whose values DCMTK keeps as bytes even when they start like an item.
@@ -273,23 +293,26 @@ namespace KraleDevServer
       return end == std::string::npos ? std::string() : text.substr(0, end + 1);
     }
 
-    // Reads the meta header of a Part 10 file: where the data set starts and its syntax. A bare
-    // data set starts at 0, in explicit VR when its first element looks like it.
-    void ReadMetaHeader(uint64_t& start, std::string& syntax, ByteSource& source)
+    struct MetaHeader
     {
+      uint64_t datasetStart = 0;
+      bool hasSyntax = false; // a Part 10 file whose meta header names its transfer syntax
+      std::string syntax;
+      unsigned int depth = 0; // of sequences inside the meta header itself
+    };
+
+    // Reads the meta header of a Part 10 file (always explicit VR little endian): where the data
+    // set starts, its syntax, and how deeply the header itself nests, since DCMTK parses its
+    // elements as it parses the data set's. A bare data set starts at 0 and names no syntax.
+    MetaHeader ReadMetaHeader(ByteSource& source, unsigned int stopAbove)
+    {
+      MetaHeader meta;
       uint8_t header[12];
       if (!source.Read(header, 128, 4) || std::memcmp(header, "DICM", 4) != 0)
-      {
-        start = 0;
-        const bool letters = source.Read(header, 0, 8) && header[4] >= 'A' && header[4] <= 'Z' &&
-                             header[5] >= 'A' && header[5] <= 'Z';
-        syntax = letters ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
-        return;
-      }
+        return meta;
 
-      start = 132;
-      syntax = "1.2.840.10008.1.2.1";
-      while (source.Read(header, start, 8) && (header[0] | (header[1] << 8)) == 0x0002)
+      uint64_t position = 132;
+      while (source.Read(header, position, 8) && (header[0] | (header[1] << 8)) == 0x0002)
       {
         const uint16_t element = static_cast<uint16_t>(header[2] | (header[3] << 8));
         uint32_t length;
@@ -297,26 +320,41 @@ namespace KraleDevServer
         if (HasShortLength(header + 4))
         {
           length = static_cast<uint32_t>(header[6] | (header[7] << 8));
-          value = start + 8;
+          value = position + 8;
         }
         else
         {
-          if (!source.Read(header, start, 12))
-            return;
+          if (!source.Read(header, position, 12))
+            break;
           length = uint32_t(header[8]) | (uint32_t(header[9]) << 8) | (uint32_t(header[10]) << 16) |
                    (uint32_t(header[11]) << 24);
-          value = start + 12;
+          value = position + 12;
         }
         if (length == UNDEFINED_LENGTH)
-          return;
+        {
+          // DCMTK reads on until the delimiter it may never find: the rest is this element's.
+          meta.depth = std::max(meta.depth, Walker(source, false, stopAbove).Walk(position, true));
+          break;
+        }
+        const bool sequence = (header[4] == 'S' && header[5] == 'Q');
+        if (sequence || (!HasShortLength(header + 4) && !IsPlainBinary(header + 4)))
+        {
+          LimitedSource bounded(source, value + length);
+          meta.depth = std::max(meta.depth, Walker(bounded, false, stopAbove).Walk(position, true));
+        }
         if (element == 0x0010 && length <= 64)
         {
           std::vector<uint8_t> text(length);
           if (source.Read(text.data(), value, length))
-            syntax = Trim(std::string(text.begin(), text.end()));
+          {
+            meta.syntax = Trim(std::string(text.begin(), text.end()));
+            meta.hasSyntax = true;
+          }
         }
-        start = value + length;
+        position = value + length;
       }
+      meta.datasetStart = position;
+      return meta;
     }
 
     // Inflates the deflated data set that starts at `start`. False when it inflates beyond
@@ -358,23 +396,53 @@ namespace KraleDevServer
       return fits;
     }
 
+    // The deepest of the ways DCMTK may read the data set at `start`.
+    unsigned int WalkEveryEncoding(ByteSource& source, uint64_t start, unsigned int stopAbove)
+    {
+      unsigned int deepest = 0;
+      for (const bool bigEndian : {false, true})
+      {
+        for (const bool explicitVr : {false, true})
+        {
+          if (bigEndian && !explicitVr)
+            continue; // DCMTK knows no implicit big endian
+          deepest = std::max(deepest, Walker(source, bigEndian, stopAbove).Walk(start, explicitVr));
+          if (deepest > stopAbove)
+            return deepest;
+        }
+      }
+      return deepest;
+    }
+
     unsigned int MeasureSource(ByteSource& source, unsigned int stopAbove, size_t maxInflated)
     {
-      uint64_t start;
-      std::string syntax;
-      ReadMetaHeader(start, syntax, source);
+      const MetaHeader meta = ReadMetaHeader(source, stopAbove);
+      if (meta.depth > stopAbove)
+        return meta.depth;
 
-      if (syntax == "1.2.840.10008.1.2.1.99")
+      // The syntax that DCMTK will read the data set in. Without one (a bare data set, or a meta
+      // header that names none or one DCMTK does not know) DCMTK guesses from the first bytes,
+      // so every encoding is measured.
+      const DcmXfer xfer(meta.syntax.c_str());
+      unsigned int depth;
+      if (!meta.hasSyntax || xfer.getXfer() == EXS_Unknown)
+        depth = WalkEveryEncoding(source, meta.datasetStart, stopAbove);
+      else if (xfer.getStreamCompression() == ESC_zlib)
       {
+        // Deflated syntaxes (1.2.840.10008.1.2.1.99, 1.2.840.10008.1.2.4.95...) hold explicit
+        // little-endian data sets, but the guess above costs little more.
         std::string inflated;
-        if (!Inflate(inflated, source, start, maxInflated))
+        if (!Inflate(inflated, source, meta.datasetStart, maxInflated))
           return stopAbove + 1;
         StringSource data(inflated);
-        return Walker(data, false, stopAbove).Walk(0, true);
+        depth = WalkEveryEncoding(data, 0, stopAbove);
       }
-      const bool implicitVr = (syntax == "1.2.840.10008.1.2");
-      const bool bigEndian = (syntax == "1.2.840.10008.1.2.2");
-      return Walker(source, bigEndian, stopAbove).Walk(start, !implicitVr);
+      else if (xfer.getStreamCompression() != ESC_none)
+        depth = WalkEveryEncoding(source, meta.datasetStart, stopAbove);
+      else
+        depth = Walker(source, xfer.isBigEndian(), stopAbove)
+                    .Walk(meta.datasetStart, xfer.isExplicitVR());
+      return std::max(depth, meta.depth);
     }
   } // namespace
 

@@ -5,6 +5,7 @@
 #include "common/ServerLog.h"
 #include "http/HttpSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace KraleDevServer
@@ -86,7 +87,26 @@ namespace KraleDevServer
     }
     if (ranges.empty())
       throw HttpError(416, 3, "No range lies within the " + std::to_string(size) + " bytes");
+    Coalesce(ranges);
     return true;
+  }
+
+  void ByteRanges::Coalesce(Ranges& ranges)
+  {
+    Ranges sorted = ranges;
+    std::sort(sorted.begin(), sorted.end());
+    Ranges merged;
+    for (const auto& range : sorted)
+    {
+      // Overlapping or adjacent: one range.
+      if (!merged.empty() && range.first <= merged.back().second + 1)
+        merged.back().second = std::max(merged.back().second, range.second);
+      else
+        merged.push_back(range);
+    }
+    // Ranges that neither overlap nor touch keep the order the client gave.
+    if (merged.size() < ranges.size())
+      ranges.swap(merged);
   }
 
   std::string ByteRanges::DescribeRange(const std::pair<uint64_t, uint64_t>& range, uint64_t size)

@@ -17,8 +17,13 @@ namespace KraleDevServer
     // Fills `ranges` from a header such as "bytes=0-99,200-,-50" for a body of `size` bytes.
     // False when the header is absent or not a well-formed byte range (the whole body is then
     // answered). Throws HttpError 416 for more than HttpSettings::MAX_RANGES ranges, or when none
-    // lies within the body.
+    // lies within the body. Overlapping and adjacent ranges are coalesced, so that no byte is
+    // sent twice ("0-" eight times is the body once).
     static bool Parse(Ranges& ranges, const std::string& header, uint64_t size);
+
+    // Merges the ranges that overlap or touch, in ascending order; ranges that do neither are
+    // left as they are, in the client's order.
+    static void Coalesce(Ranges& ranges);
 
     // The 206 body: the one range's bytes, or every range as a part of "multipart/byteranges",
     // with `contentType` and "Content-Range" per part. `contentType` gets the answer's type.

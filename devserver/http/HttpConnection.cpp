@@ -12,6 +12,7 @@
 #include "http/RequestBodyFile.h"
 #include "http/RestRequest.h"
 #include "http/RestResponse.h"
+#include "http/WorkQueue.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
@@ -21,6 +22,8 @@
 #include <boost/beast/http/write.hpp>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,6 +152,8 @@ namespace KraleDevServer
       target.body() = std::move(body);
     }
 
+    std::atomic<size_t> heldBytes(0);
+
     bool IsClosedByPeer(const beast::error_code& error)
     {
       return error == http::error::end_of_stream || error == http::error::partial_message ||
@@ -158,10 +163,11 @@ namespace KraleDevServer
   } // namespace
 
   HttpConnection::HttpConnection(boost::asio::ip::tcp::socket&& socket, IRestDispatcher& dispatcher,
-                                 const HttpSettings& settings,
-                                 const std::vector<std::string>& ownHosts)
-      : stream_(std::move(socket)), dispatcher_(dispatcher), settings_(settings),
-        ownHosts_(ownHosts), chunk_(READ_CHUNK)
+                                 WorkQueue& work, const HttpSettings& settings,
+                                 const std::vector<std::string>& ownHosts,
+                                 std::shared_ptr<void> slot)
+      : stream_(std::move(socket)), dispatcher_(dispatcher), work_(work), settings_(settings),
+        ownHosts_(ownHosts), bodyTimer_(stream_.get_executor()), slot_(std::move(slot))
   {
     // The address the client reached the server at is one of its own names.
     beast::error_code error;
@@ -174,6 +180,20 @@ namespace KraleDevServer
   HttpConnection::~HttpConnection()
   {
     ResetBody();
+    heldBytes -= held_;
+  }
+
+  size_t HttpConnection::GetHeldBytes()
+  {
+    return heldBytes.load();
+  }
+
+  void HttpConnection::CountHeldBytes()
+  {
+    const size_t now = buffer_.capacity() + chunk_.capacity() + body_.capacity();
+    heldBytes += now;
+    heldBytes -= held_;
+    held_ = now;
   }
 
   void HttpConnection::Start()
@@ -189,7 +209,10 @@ namespace KraleDevServer
       ::close(bodyFd_);
     bodyFd_ = -1;
     bodyFile_.reset();
-    body_.clear();
+    // Given back, not kept for a next request that may never come: an idle connection holds
+    // only its socket.
+    std::string().swap(body_);
+    std::vector<char>().swap(chunk_);
     bodySize_ = 0;
     inflater_.reset();
   }
@@ -197,6 +220,9 @@ namespace KraleDevServer
   void HttpConnection::ReadHeader()
   {
     ResetBody();
+    if (buffer_.size() == 0)
+      buffer_.shrink_to_fit();
+    CountHeldBytes();
     parser_.emplace();
     parser_->header_limit(HEADER_LIMIT);
     parser_->body_limit(settings_.maxBodySize);
@@ -265,6 +291,12 @@ namespace KraleDevServer
       longest = std::max(longest, field.value().size());
     }
     HttpRequestGuard::CheckFields(count, longest);
+    // Repeated fields make one list: "chunked" sent twice is refused too.
+    std::string transferEncoding;
+    const auto fields = header.equal_range(http::field::transfer_encoding);
+    for (auto field = fields.first; field != fields.second; ++field)
+      transferEncoding += (transferEncoding.empty() ? "" : ",") + std::string(field->value());
+    HttpRequestGuard::CheckTransferEncoding(transferEncoding);
     const std::string host = GetField(header, http::field::host);
     HttpRequestGuard::CheckHost(host, ownHosts_);
     HttpRequestGuard::CheckOrigin(std::string(header.method_string()),
@@ -277,18 +309,56 @@ namespace KraleDevServer
 
   void HttpConnection::ReadBody()
   {
+    if (chunk_.empty())
+    {
+      chunk_.resize(READ_CHUNK);
+      bodyDeadline_ =
+          std::chrono::steady_clock::now() + std::chrono::seconds(settings_.bodyTotalTimeout);
+      CountHeldBytes();
+    }
     parser_->get().body().data = chunk_.data();
     parser_->get().body().size = chunk_.size();
-    stream_.expires_after(std::chrono::seconds(settings_.bodyTimeout));
+    stream_.expires_never();
+    StartBodyTimer();
     http::async_read_some(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code error, size_t)
                           { self->OnBody(error); });
   }
 
+  void HttpConnection::StartBodyTimer()
+  {
+    // Whichever comes first: no progress for bodyTimeout, or the whole body's bodyTotalTimeout.
+    const auto progress =
+        std::chrono::steady_clock::now() + std::chrono::seconds(settings_.bodyTimeout);
+    bodyTimer_.expires_at(std::min(progress, bodyDeadline_));
+    const unsigned int generation = ++bodyTimerGeneration_;
+    bodyTimer_.async_wait(
+        [self = shared_from_this(), generation](const beast::error_code& error)
+        {
+          if (error || generation != self->bodyTimerGeneration_)
+            return;
+          self->bodyTimedOut_ = true;
+          beast::error_code ignored;
+          self->stream_.socket().cancel(ignored);
+        });
+  }
+
   void HttpConnection::OnBody(beast::error_code error)
   {
+    bodyTimerGeneration_++;
+    bodyTimer_.cancel();
     if (error == http::error::need_buffer)
       error = {};
+    if (bodyTimedOut_)
+    {
+      const bool whole = std::chrono::steady_clock::now() >= bodyDeadline_;
+      Refuse(HttpError(408, 8,
+                       whole ? "The request body did not arrive within " +
+                                   std::to_string(settings_.bodyTotalTimeout) + " s"
+                             : "The request body stopped arriving for " +
+                                   std::to_string(settings_.bodyTimeout) + " s"));
+      return;
+    }
     if (IsClosedByPeer(error))
     {
       // Nothing of a body cut short reaches a route: a partial file is never stored.
@@ -299,10 +369,6 @@ namespace KraleDevServer
     }
     try
     {
-      if (error == beast::error::timeout)
-        throw HttpError(408, 8,
-                        "The request body stopped arriving for " +
-                            std::to_string(settings_.bodyTimeout) + " s");
       if (error == http::error::body_limit)
         throw HttpError(413, 8,
                         "The request body is larger than the limit of " +
@@ -336,6 +402,14 @@ namespace KraleDevServer
   void HttpConnection::AppendDecoded(const char* data, size_t size)
   {
     bodySize_ += size;
+    if (inflater_ && bodySize_ > settings_.maxInflatedSize)
+    {
+      SERVER_LOG(Warning) << "Refused a compressed request body that inflates beyond "
+                          << settings_.maxInflatedSize << " bytes";
+      throw HttpError(413, 8,
+                      "The compressed request body inflates beyond the limit of " +
+                          std::to_string(settings_.maxInflatedSize) + " bytes (--max-inflated)");
+    }
     if (bodySize_ > settings_.maxBodySize)
     {
       SERVER_LOG(Warning) << "Refused a request body of more than " << settings_.maxBodySize
@@ -377,50 +451,88 @@ namespace KraleDevServer
 
   void HttpConnection::Serve()
   {
+    // The body is whole: what it held in the read buffer is not needed any more.
+    std::vector<char>().swap(chunk_);
+    CountHeldBytes();
+    if (work_.TrySubmit([self = shared_from_this()]() { self->RunRoute(); }))
+      return;
+    SERVER_LOG(Warning) << "Answered 503: " << settings_.maxQueuedRequests
+                        << " requests already wait for a route thread";
+    RestResponse busy;
+    busy.AnswerError(
+        HttpError(503, -1,
+                  "The server is busy: " + std::to_string(settings_.maxQueuedRequests) +
+                      " requests wait already; try again in a second"),
+        RestRequest("GET", "/"));
+    busy.AddHeader("Retry-After", "1");
+    ResetBody();
+    Send(busy, parser_->get().method() == http::verb::head, !parser_->get().keep_alive());
+  }
+
+  void HttpConnection::RunRoute()
+  {
+    // On a route thread: the connection does nothing else meanwhile.
     const http::request_header<>& header = parser_->get();
     const std::string method(header.method_string());
     const bool isHead = (method == "HEAD");
+    const bool close = !parser_->get().keep_alive();
     const auto start = std::chrono::steady_clock::now();
     RestResponse response;
     const ImageFaults::Fate fate = (method == "GET" || isHead)
                                        ? settings_.imageFaults.Decide(std::string(header.target()))
                                        : ImageFaults::Fate_Serve;
+    std::shared_ptr<Answer> answer;
     try
     {
-      if (fate == ImageFaults::Fate_Error)
-        throw HttpError(500, 1, "This image request fails on purpose (--fail-images)");
-      if (bodyFd_ >= 0 && ::close(bodyFd_) != 0)
-        throw HttpError(500, 14,
-                        "Cannot write the request body: " + std::string(std::strerror(errno)));
-      bodyFd_ = -1;
-      // HEAD is a GET whose body is not sent.
-      RestRequest request(isHead ? "GET" : method, std::string(header.target()));
-      for (const auto& field : header)
-        request.SetHeader(std::string(field.name_string()), std::string(field.value()));
-      if (bodyFile_)
-        request.SetBodyFile(bodyFile_);
-      else
-        request.SetBody(body_);
-      dispatcher_.Dispatch(response, request, true);
-    }
-    catch (const HttpError& error)
-    {
-      response = RestResponse();
-      response.AnswerError(error, RestRequest(isHead ? "GET" : method, "/"));
-    }
-    ResetBody();
+      try
+      {
+        if (fate == ImageFaults::Fate_Error)
+          throw HttpError(500, 1, "This image request fails on purpose (--fail-images)");
+        if (bodyFd_ >= 0 && ::close(bodyFd_) != 0)
+          throw HttpError(500, 14,
+                          "Cannot write the request body: " + std::string(std::strerror(errno)));
+        bodyFd_ = -1;
+        // HEAD is a GET whose body is not sent.
+        RestRequest request(isHead ? "GET" : method, std::string(header.target()));
+        for (const auto& field : header)
+          request.SetHeader(std::string(field.name_string()), std::string(field.value()));
+        if (bodyFile_)
+          request.SetBodyFile(bodyFile_);
+        else
+          request.SetBody(body_);
+        dispatcher_.Dispatch(response, request, true);
+      }
+      catch (const HttpError& error)
+      {
+        response = RestResponse();
+        response.AnswerError(error, RestRequest(isHead ? "GET" : method, "/"));
+      }
+      ResetBody();
 
-    if (settings_.logRequests)
-    {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-      LogEntry(LogLevel_Info, "http")
-          << method << " " << header.target() << " -> " << response.GetStatus() << " ("
-          << response.GetBody().size() << " bytes, " << elapsed / 1000.0 << " ms)"
-          << (fate == ImageFaults::Fate_CutShort ? ", cut short on purpose" : "");
+      if (settings_.logRequests)
+      {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        LogEntry(LogLevel_Info, "http")
+            << method << " " << header.target() << " -> " << response.GetStatus() << " ("
+            << response.GetBody().size() << " bytes, " << elapsed / 1000.0 << " ms)"
+            << (fate == ImageFaults::Fate_CutShort ? ", cut short on purpose" : "");
+      }
+      // Compressing the answer is part of the route's work, not of the event loop's.
+      answer = BuildAnswer(response, isHead, close);
     }
-    Send(response, isHead, !parser_->get().keep_alive(), fate == ImageFaults::Fate_CutShort);
+    catch (...)
+    {
+      // Out of memory, most likely: the connection is given up rather than the server.
+      beast::error_code ignored;
+      stream_.socket().close(ignored);
+      return;
+    }
+    // Started here: nothing else touches the connection until the write completes on its event
+    // loop, and the first bytes leave at once instead of waiting for the loop's thread, which a
+    // busy machine may not schedule for milliseconds.
+    Write(answer, close, fate == ImageFaults::Fate_CutShort);
   }
 
   void HttpConnection::Refuse(const HttpError& error)
@@ -431,7 +543,13 @@ namespace KraleDevServer
     Send(response, false, true);
   }
 
-  void HttpConnection::Send(RestResponse& response, bool isHead, bool close, bool cutShort)
+  void HttpConnection::Send(RestResponse& response, bool isHead, bool close)
+  {
+    Write(BuildAnswer(response, isHead, close), close, false);
+  }
+
+  std::shared_ptr<HttpConnection::Answer> HttpConnection::BuildAnswer(RestResponse& response,
+                                                                      bool isHead, bool close)
   {
     auto answer = std::make_shared<Answer>();
     answer->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
@@ -470,9 +588,13 @@ namespace KraleDevServer
     }
     else
       answer->prepare_payload();
+    return answer;
+  }
 
+  void HttpConnection::Write(const std::shared_ptr<Answer>& answer, bool close, bool cutShort)
+  {
     stream_.expires_after(std::chrono::seconds(settings_.writeTimeout));
-    if (cutShort && !isHead)
+    if (cutShort && !answer->body().empty())
     {
       SendHalf(answer);
       return;
@@ -521,6 +643,8 @@ namespace KraleDevServer
     stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
     if (drained > LINGER_LIMIT)
       return;
+    if (chunk_.empty())
+      chunk_.resize(4096);
     stream_.expires_after(std::chrono::seconds(2));
     stream_.async_read_some(
         boost::asio::buffer(chunk_),

@@ -6,12 +6,14 @@
 #include "http/HttpSettings.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,17 +26,25 @@ namespace KraleDevServer
   class IRestDispatcher;
   class RequestBodyFile;
   class RestResponse;
+  class WorkQueue;
 
-  // Every step runs on the thread of the connection's event loop, one at a time, the route
-  // included.
+  // Every step runs on the thread of the connection's event loop, one at a time, but the route,
+  // which waits its turn in the work queue and runs on a route thread while the connection waits.
   class HttpConnection : public std::enable_shared_from_this<HttpConnection>
   {
   public:
+    // `slot` is held for the connection's lifetime (see ConnectionLimits).
     HttpConnection(boost::asio::ip::tcp::socket&& socket, IRestDispatcher& dispatcher,
-                   const HttpSettings& settings, const std::vector<std::string>& ownHosts);
+                   WorkQueue& work, const HttpSettings& settings,
+                   const std::vector<std::string>& ownHosts, std::shared_ptr<void> slot);
     ~HttpConnection();
 
     void Start();
+
+    // Bytes that the buffers of every connection hold (header and body buffers, a body in
+    // memory): what idle connections cost, since a connection gives its body buffers back once
+    // its request is answered.
+    static size_t GetHeldBytes();
 
   private:
     typedef boost::beast::http::request_parser<boost::beast::http::buffer_body> Parser;
@@ -47,18 +57,24 @@ namespace KraleDevServer
     void AppendBody(const char* data, size_t size);
     void AppendDecoded(const char* data, size_t size);
     void WriteToFile(const char* data, size_t size);
+    void StartBodyTimer();
     void Serve();
+    void RunRoute();
     typedef boost::beast::http::response<boost::beast::http::string_body> Answer;
 
+    std::shared_ptr<Answer> BuildAnswer(RestResponse& response, bool isHead, bool close);
     // `cutShort`: the connection closes in the middle of the body (ImageFaults).
-    void Send(RestResponse& response, bool isHead, bool close, bool cutShort = false);
+    void Write(const std::shared_ptr<Answer>& answer, bool close, bool cutShort);
+    void Send(RestResponse& response, bool isHead, bool close);
     void SendHalf(const std::shared_ptr<Answer>& answer);
     void Refuse(const HttpError& error);
     void Linger(size_t drained);
     void ResetBody();
+    void CountHeldBytes();
 
     boost::beast::tcp_stream stream_;
     IRestDispatcher& dispatcher_;
+    WorkQueue& work_;
     const HttpSettings& settings_;
     std::vector<std::string> ownHosts_;
     boost::beast::flat_buffer buffer_;
@@ -69,5 +85,13 @@ namespace KraleDevServer
     int bodyFd_ = -1;
     std::shared_ptr<RequestBodyFile> bodyFile_;
     std::unique_ptr<BodyInflater> inflater_;
+    // The body's own timer: the stream's would close the socket, and the client would never
+    // learn why (408). A generation tells a stale expiry from the current one.
+    boost::asio::steady_timer bodyTimer_;
+    unsigned int bodyTimerGeneration_ = 0;
+    bool bodyTimedOut_ = false;
+    std::chrono::steady_clock::time_point bodyDeadline_;
+    std::shared_ptr<void> slot_;
+    size_t held_ = 0; // this connection's share of GetHeldBytes
   };
 } // namespace KraleDevServer

@@ -9,17 +9,13 @@
 #include <thread>
 #include <vector>
 
-namespace boost
-{
-  namespace asio
-  {
-    class io_context;
-  }
-} // namespace boost
+#include <boost/asio/ip/tcp.hpp>
 
 namespace KraleDevServer
 {
+  class ConnectionLimits;
   class IRestDispatcher;
+  class WorkQueue;
 
   class HttpFrontend
   {
@@ -31,7 +27,8 @@ namespace KraleDevServer
     // Returns the bound port. Throws std::runtime_error when the address or port cannot be bound.
     int Bind(const std::string& address, int port);
 
-    // Serves connections on the settings' threads until Stop.
+    // Serves connections on the settings' threads until Stop: `ioThreads` event loops read and
+    // write, `threads` run the routes in the order the requests came.
     void Start();
     void Stop();
 
@@ -39,11 +36,14 @@ namespace KraleDevServer
     struct Listener;
 
     void Accept();
+    void TurnAway(boost::asio::ip::tcp::socket& socket, const std::string& client);
 
     IRestDispatcher& dispatcher_;
     HttpSettings settings_;
     std::vector<std::string> ownHosts_;
-    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // one per thread
+    std::shared_ptr<ConnectionLimits> limits_;
+    std::unique_ptr<WorkQueue> work_;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // one per I/O thread
     size_t next_ = 0;
     std::unique_ptr<Listener> listener_;
     std::vector<std::thread> threads_;

@@ -6,6 +6,8 @@
 #include "common/ServerLog.h"
 #include "http/HttpSettings.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <algorithm>
 #include <cctype>
 
@@ -20,9 +22,21 @@ namespace KraleDevServer
       return text;
     }
 
+    // "localhost", or an address literal of the loopback ("127.0.0.1", "::1", "::ffff:127.0.0.1").
+    // A name is never taken for an address by how it starts: "127.0.0.1.attacker.example" is the
+    // attacker's name, which may resolve to 127.0.0.1 (DNS rebinding).
     bool IsLoopback(const std::string& name)
     {
-      return name == "localhost" || name == "::1" || name.rfind("127.", 0) == 0;
+      if (name == "localhost")
+        return true;
+      boost::system::error_code error;
+      const boost::asio::ip::address address = boost::asio::ip::make_address(name, error);
+      if (error)
+        return false;
+      if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
+            .is_loopback();
+      return address.is_loopback();
     }
 
     HttpError Refuse(int status, const std::string& details)
@@ -47,6 +61,18 @@ namespace KraleDevServer
     if (longestValue > HttpSettings::MAX_HEADER_LINE)
       throw Refuse(431, "A header field is longer than " +
                             std::to_string(HttpSettings::MAX_HEADER_LINE) + " bytes");
+  }
+
+  void HttpRequestGuard::CheckTransferEncoding(const std::string& encoding)
+  {
+    if (encoding.empty())
+      return;
+    const size_t first = encoding.find_first_not_of(" \t");
+    const size_t last = encoding.find_last_not_of(" \t");
+    if (first == std::string::npos ||
+        ToLower(encoding.substr(first, last - first + 1)) != "chunked")
+      throw Refuse(400, "Transfer-Encoding \"" + encoding +
+                            "\" refused: only \"chunked\" frames a request body here");
   }
 
   std::string HttpRequestGuard::GetHostName(const std::string& host)

@@ -30,6 +30,11 @@ namespace KraleDevServer
     static void CheckOrigin(const std::string& method, const std::string& origin,
                             const std::string& host);
 
+    // 400 for a Transfer-Encoding other than one "chunked" (with or without a Content-Length): a
+    // body in another coding cannot be framed, and one that a proxy frames otherwise smuggles
+    // requests. `encoding` is the header's value, empty when there is none.
+    static void CheckTransferEncoding(const std::string& encoding);
+
     // The host name of a Host header, without port or brackets, in lower case.
     static std::string GetHostName(const std::string& host);
   };

@@ -4,6 +4,7 @@
 
 #include "http/ImageFaults.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,18 +14,36 @@ namespace KraleDevServer
 {
   struct HttpSettings
   {
-    // Threads that read, run the routes and write; connections are not tied to a thread, so any
-    // number of slow or idle clients leaves them free for the others.
+    // Threads that run the routes, taking the requests in the order they came; connections are
+    // not tied to a thread, so any number of slow or idle clients leaves them free for the others.
     unsigned int threads = 16;
+
+    // Threads that read requests and write answers, each an event loop of many connections.
+    unsigned int ioThreads = 4;
+
+    // Requests that may wait for a route thread; beyond, 503 with Retry-After.
+    size_t maxQueuedRequests = 1024;
+
+    // Connections held at once, in all and from one client address; beyond, the connection is
+    // answered 503 and closed.
+    size_t maxConnections = 4096;
+    size_t maxConnectionsPerClient = 512;
     bool logRequests = false;
 
-    // Largest request body, counted after its Content-Encoding is undone.
+    // Largest request body, counted after its Content-Encoding is undone (a multipart body with
+    // all its parts).
     uint64_t maxBodySize = uint64_t(1) << 30;
 
+    // Largest body that a Content-Encoding may inflate to: a few kilobytes of gzip can stand for
+    // gigabytes.
+    uint64_t maxInflatedSize = uint64_t(256) << 20;
+
     // Seconds: for a whole request header to arrive (the first byte of a kept-alive connection's
-    // next request included), for any progress of a body, for an answer to be taken.
+    // next request included), for any progress of a body, for a whole body, for an answer to be
+    // taken. A body too slow is answered 408.
     unsigned int headerTimeout = 10;
     unsigned int bodyTimeout = 30;
+    unsigned int bodyTotalTimeout = 300;
     unsigned int writeTimeout = 60;
 
     // Host names or addresses (without port) that requests may name besides "localhost", the

@@ -6,6 +6,7 @@
 #include "common/HttpError.h"
 #include "common/ServerLog.h"
 #include "dicom/DicomFileLoader.h"
+#include "dicom/InstanceFiles.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -86,6 +87,38 @@ TEST_F(DicomStoreTest, DeletingAFileThatIsGoneAnswers404)
   EXPECT_NE(std::string::npos, GetLog().find("0 files moved to .deleted, 1 already gone")) << log_;
 }
 
+TEST_F(DicomStoreTest, ReadsOfAnInstanceBeingDeletedAnswer404)
+{
+  // The moment between the move of the file and the removal from the index.
+  InstanceFiles files(index_);
+  const std::string path = files.GetInstance(instance_).filePath;
+  fs::rename(path, folder_ / "moved");
+  DicomResource instance;
+  try
+  {
+    files.Load(instance, instance_);
+    FAIL() << "loaded";
+  }
+  catch (const HttpError& error)
+  {
+    EXPECT_EQ(404, error.GetStatus()) << error.what();
+  }
+  std::string bytes;
+  EXPECT_FALSE(files.ReadInstanceFile(bytes, instance_));
+
+  // A file that is there but unreadable stays a server fault.
+  std::ofstream(path, std::ios::binary) << "not DICOM";
+  try
+  {
+    files.Load(instance, instance_);
+    FAIL() << "loaded";
+  }
+  catch (const HttpError& error)
+  {
+    EXPECT_EQ(500, error.GetStatus()) << error.what();
+  }
+}
+
 TEST_F(DicomStoreTest, AFailedMoveAnswers500AndKeepsTheInstance)
 {
   // A file where the trash needs a folder: the move cannot happen (whoever runs the server).
@@ -153,6 +186,14 @@ TEST_F(DicomStoreTest, UploadsGoThroughATemporaryFileThatScanSkips)
   DicomIndex index;
   DicomStore(index, folder_.string()).Scan();
   EXPECT_EQ(2u, index.GetCount(ResourceLevel_Instance));
+  EXPECT_TRUE(fs::exists(leftover)); // it may be an upload of another server, in progress
+
+  // One untouched for hours was left by a server that was killed: removed at start.
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  DicomIndex again;
+  DicomStore(again, folder_.string()).Scan();
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_NE(std::string::npos, GetLog().find("Removed " + leftover)) << GetLog();
 }
 
 TEST_F(DicomStoreTest, LinksToFilesOutsideTheFolderAreSkippedUnlessFollowed)
@@ -179,6 +220,30 @@ TEST_F(DicomStoreTest, LinksToFilesOutsideTheFolderAreSkippedUnlessFollowed)
   following.Scan();
   EXPECT_EQ(2u, followed.GetCount(ResourceLevel_Instance));
   fs::remove_all(outside);
+}
+
+TEST_F(DicomStoreTest, DeeplyNestedFilesAreSkippedAtStartUp)
+{
+  // Each of them stopped the server at start-up, inside DCMTK's parser.
+  const TestDicomFactory::AttackEncoding encodings[] = {
+      TestDicomFactory::AttackEncoding_Explicit, TestDicomFactory::AttackEncoding_Deflated,
+      TestDicomFactory::AttackEncoding_JpipDeflated,
+      TestDicomFactory::AttackEncoding_ImplicitUnnamed};
+  for (const TestDicomFactory::AttackEncoding encoding : encodings)
+    std::ofstream((folder_ / ("attack" + std::to_string(encoding) + ".dcm")).string(),
+                  std::ios::binary)
+        << TestDicomFactory::CreateNestingAttack(10000, encoding);
+
+  DicomIndex index;
+  DicomStore(index, folder_.string()).Scan();
+  EXPECT_EQ(1u, index.GetCount(ResourceLevel_Instance));
+  const std::string log = GetLog();
+  for (const TestDicomFactory::AttackEncoding encoding : encodings)
+    EXPECT_NE(std::string::npos,
+              log.find("Skipping " +
+                       (folder_ / ("attack" + std::to_string(encoding) + ".dcm")).string() +
+                       ": its sequences nest deeper"))
+        << log;
 }
 
 TEST_F(DicomStoreTest, EverySkippedFileIsNamedOnceWithItsReason)

@@ -4,11 +4,13 @@
 
 #include "TestDicomFactory.h"
 #include "dicom/DicomIndex.h"
+#include "http/HttpConnection.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -55,6 +57,7 @@ namespace
     ~RawClient() { close(fd_); }
 
     bool IsConnected() const { return connected_; }
+    int GetFd() const { return fd_; }
 
     bool Send(const std::string& bytes)
     {
@@ -84,6 +87,14 @@ namespace
     int fd_;
     bool connected_ = false;
   };
+
+  // The status answered to `request`, sent whole on a connection of its own.
+  int Exchange(int port, const std::string& request)
+  {
+    RawClient client(port);
+    EXPECT_TRUE(client.IsConnected() && client.Send(request));
+    return client.ReadStatus();
+  }
 } // namespace
 
 class HttpFrontendTest : public ::testing::Test
@@ -117,12 +128,7 @@ protected:
   static std::string Host() { return "127.0.0.1:" + std::to_string(Port()); }
 
   // The status answered to `request`, sent whole on a connection of its own.
-  static int Exchange(const std::string& request)
-  {
-    RawClient client(Port());
-    EXPECT_TRUE(client.IsConnected() && client.Send(request));
-    return client.ReadStatus();
-  }
+  static int Exchange(const std::string& request) { return ::Exchange(Port(), request); }
 
   static std::string Upload(size_t pixels, const std::string& sop)
   {
@@ -160,6 +166,11 @@ TEST_F(HttpFrontendTest, RefusesMalformedAndOversizedHeadersAtOnce)
       {"two lengths", lookup + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
       {"length and chunked", lookup + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
        400},
+      // An encoding other than chunked cannot be framed; with a length it smuggles requests.
+      {"length and xchunked",
+       lookup + "Content-Length: 3\r\nTransfer-Encoding: xchunked\r\n\r\nabc", 400},
+      {"xchunked alone", lookup + "Transfer-Encoding: xchunked\r\n\r\nabc", 400},
+      {"chunked twice", lookup + "Transfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n", 400},
       // Answered before any of the body is sent, not after the body would have arrived.
       {"2 GB body", lookup + "Content-Length: 2147483648\r\n\r\n", 413},
       {"no length: no body", lookup + "\r\n", 400},
@@ -206,6 +217,13 @@ TEST_F(HttpFrontendTest, RefusesOtherSitesAndHostNames)
       {"null origin", "Host: " + Host() + "\r\nOrigin: null\r\n", 403},
       // A name of the attacker's that resolves to 127.0.0.1 (DNS rebinding).
       {"other host", "Host: evil.example:" + std::to_string(Port()) + "\r\n", 403},
+      // Names that begin like a loopback address.
+      {"name after 127.0.0.1",
+       "Host: 127.0.0.1.attacker.example:" + std::to_string(Port()) + "\r\n", 403},
+      {"name 127.evil", "Host: 127.evil\r\n", 403},
+      {"other loopback address", "Host: 127.0.0.5:" + std::to_string(Port()) + "\r\n", 200},
+      {"IPv6 loopback", "Host: [::1]:" + std::to_string(Port()) + "\r\n", 200},
+      {"IPv4 loopback in IPv6", "Host: [::ffff:127.0.0.1]:" + std::to_string(Port()) + "\r\n", 200},
       {"no host", "", 400},
       {"own page", "Host: " + Host() + "\r\nOrigin: http://" + Host() + "\r\n", 200},
       {"localhost", "Host: localhost:" + std::to_string(Port()) + "\r\n", 200},
@@ -403,4 +421,150 @@ TEST(HttpFrontendFaults, FailsImageRequestsWithErrorsOrBodiesCutShort)
     EXPECT_EQ(0u, get("/instances/missing0/tags").compare(0, 12, "HTTP/1.1 404"));
   }
   std::filesystem::remove_all(folder);
+}
+
+// A server with tight bounds, for the attacks that hold connections or inflate bodies.
+class HttpFrontendLimitsTest : public ::testing::Test
+{
+protected:
+  static const size_t PER_CLIENT = 40;
+
+  void SetUp() override
+  {
+    folder_ =
+        (std::filesystem::temp_directory_path() / ("krale-limits-" + std::to_string(getpid())))
+            .string();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ServerOptions options;
+    options.port = 0;
+    options.dicomFolder = folder_;
+    options.threads = 2;
+    options.maxBodySize = BODY_LIMIT;
+    options.maxInflatedSize = 1 << 20;
+    options.bodyTimeLimit = 2;
+    options.maxConnectionsPerClient = PER_CLIENT;
+    server_.reset(new DevServer(options, ""));
+    server_->Start();
+  }
+
+  void TearDown() override
+  {
+    server_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  int Port() const { return server_->GetPort(); }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(Port()); }
+
+  // The files of the folder whose names start with `prefix`.
+  size_t CountFiles(const std::string& prefix) const
+  {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_))
+      count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  }
+
+  std::string folder_;
+  std::unique_ptr<DevServer> server_;
+};
+
+TEST_F(HttpFrontendLimitsTest, ABodyTooSlowInAllIsAnswered408)
+{
+  // A byte every 200 ms keeps the body moving, but its whole time is bounded.
+  RawClient client(Port());
+  ASSERT_TRUE(client.Send("POST /tools/lookup HTTP/1.1\r\nHost: " + Host() +
+                          "\r\nContent-Length: 1000\r\n\r\n1"));
+  std::atomic<bool> done(false);
+  std::thread trickle(
+      [&]()
+      {
+        for (int i = 0; i < 50 && !done; i++)
+        {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          client.Send(".");
+        }
+      });
+  const auto start = std::chrono::steady_clock::now();
+  const int status = client.ReadStatus();
+  done = true;
+  trickle.join();
+  EXPECT_EQ(408, status);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+TEST_F(HttpFrontendLimitsTest, ConnectionsFromOneClientAreBounded)
+{
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (size_t i = 0; i < PER_CLIENT; i++)
+    idle.emplace_back(new RawClient(Port()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // One more is turned away at once, with a word.
+  EXPECT_EQ(503, Exchange(Port(), "GET /system HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n"));
+
+  // A slot given back serves the next one.
+  idle.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(200, Exchange(Port(), "GET /system HTTP/1.1\r\nHost: " + Host() +
+                                      "\r\nConnection: close\r\n\r\n"));
+}
+
+TEST_F(HttpFrontendLimitsTest, IdleConnectionsGiveTheirBodyBuffersBack)
+{
+  const size_t before = HttpConnection::GetHeldBytes();
+  std::vector<std::unique_ptr<RawClient>> idle;
+  const std::string uid = "1.2.3.4" + std::string(100000, ' ');
+  for (int i = 0; i < 30; i++)
+  {
+    idle.emplace_back(new RawClient(Port()));
+    ASSERT_TRUE(idle.back()->Send("POST /tools/lookup HTTP/1.1\r\nHost: " + Host() +
+                                  "\r\nContent-Length: " + std::to_string(uid.size()) + "\r\n\r\n" +
+                                  uid));
+    char answer[512];
+    ASSERT_GT(::recv(idle.back()->GetFd(), answer, sizeof(answer), 0), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Kept alive, each waits for a next request with its header buffer only.
+  EXPECT_LT(HttpConnection::GetHeldBytes() - before, 30u * 8192);
+}
+
+TEST_F(HttpFrontendLimitsTest, CompressedBodiesInflateWithinTheirLimit)
+{
+  // Under the body limit, above the inflated limit: a few kilobytes that would be 3 MB.
+  const std::string bomb = GzipOf(std::string(3 << 20, '\0'));
+  ASSERT_LT(bomb.size(), 20000u);
+  EXPECT_EQ(413, Exchange(Port(), "POST /instances HTTP/1.1\r\nHost: " + Host() +
+                                      "\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                      std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0u, CountFiles(".krale-upload-"));
+  // The same bytes uncompressed are only refused as no DICOM file.
+  EXPECT_EQ(400, Exchange(Port(), "POST /instances HTTP/1.1\r\nHost: " + Host() +
+                                      "\r\nConnection: close\r\nContent-Length: 3145728\r\n\r\n" +
+                                      std::string(3 << 20, '\0')));
+}
+
+TEST_F(HttpFrontendLimitsTest, DeeplyNestedUploadsAreRefusedAndTheServerGoesOn)
+{
+  // Each of them crashed the server's parser, leaving its temporary file in the folder.
+  for (const TestDicomFactory::AttackEncoding encoding :
+       {TestDicomFactory::AttackEncoding_Explicit, TestDicomFactory::AttackEncoding_Deflated,
+        TestDicomFactory::AttackEncoding_JpipDeflated,
+        TestDicomFactory::AttackEncoding_ImplicitUnnamed})
+  {
+    for (const unsigned int levels : {4000u, 10000u})
+    {
+      const std::string attack = TestDicomFactory::CreateNestingAttack(levels, encoding);
+      httplib::Client client("127.0.0.1", Port());
+      httplib::Result answer = client.Post("/instances", attack, "application/dicom");
+      ASSERT_TRUE(answer) << "encoding " << encoding << ", " << levels << " levels";
+      EXPECT_EQ(400, answer->status) << answer->body;
+      EXPECT_NE(std::string::npos, answer->body.find("nest deeper")) << answer->body;
+    }
+  }
+  httplib::Client client("127.0.0.1", Port());
+  EXPECT_EQ(200, client.Get("/system")->status);
+  EXPECT_EQ(0u, CountFiles(".krale-upload-"));
+  EXPECT_EQ(0u, server_->GetIndex().GetCount(ResourceLevel_Instance));
 }

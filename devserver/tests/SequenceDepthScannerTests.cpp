@@ -3,6 +3,7 @@
 #include "dicom/SequenceDepthScanner.h"
 
 #include "TestDicomFactory.h"
+#include "dicom/DicomFileLoader.h"
 #include "dicom/DicomMemoryWriter.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -11,6 +12,7 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
 
 #include <cstdio>
 #include <fstream>
@@ -52,17 +54,7 @@ namespace
 
   std::string RawDeflate(const std::string& data)
   {
-    z_stream stream = {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string result(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&result[0]);
-    stream.avail_out = static_cast<uInt>(result.size());
-    deflate(&stream, Z_FINISH);
-    result.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result;
+    return TestDicomFactory::RawDeflate(data);
   }
 } // namespace
 
@@ -133,6 +125,104 @@ TEST(SequenceDepthScanner, HostileFilesAreMeasuredWithoutRecursion)
   EXPECT_GT(
       SequenceDepthScanner::Measure(TestDicomFactory::WithMetaHeader("1.2.840.10008.1.2.1", items)),
       SequenceDepthScanner::MAX_DEPTH);
+}
+
+TEST(SequenceDepthScanner, EveryEncodingThatDcmtkReadsIsMeasured)
+{
+  // The syntax DCMTK reads decides: a deflated one of any name is inflated, and a meta header
+  // that names none leaves DCMTK to guess the encoding from the data set's first bytes.
+  struct Case
+  {
+    TestDicomFactory::AttackEncoding encoding;
+    const char* name;
+  };
+  const Case cases[] = {
+      {TestDicomFactory::AttackEncoding_Explicit, "explicit little endian"},
+      {TestDicomFactory::AttackEncoding_Deflated, "deflated explicit little endian"},
+      {TestDicomFactory::AttackEncoding_JpipDeflated, "JPIP referenced deflate"},
+      {TestDicomFactory::AttackEncoding_ImplicitUnnamed, "implicit, no syntax in the meta header"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string attack = TestDicomFactory::CreateNestingAttack(8000, c.encoding);
+    EXPECT_GT(SequenceDepthScanner::Measure(attack), SequenceDepthScanner::MAX_DEPTH);
+    EXPECT_EQ(8000u, SequenceDepthScanner::Measure(attack, 100000));
+
+    // Shallow ones are measured as DCMTK parses them, DCMTK being the judge.
+    const std::string shallow = TestDicomFactory::CreateNestingAttack(5, c.encoding);
+    std::string error;
+    std::unique_ptr<DcmFileFormat> parsed = DicomFileLoader::LoadBuffer(error, shallow);
+    ASSERT_TRUE(parsed) << error;
+    DcmItem* item = parsed->getDataset();
+    unsigned int parsedDepth = 0;
+    DcmItem* child = nullptr;
+    while (item->findAndGetSequenceItem(DCM_ReferencedSeriesSequence, child, 0).good())
+    {
+      parsedDepth++;
+      item = child;
+    }
+    EXPECT_EQ(5u, parsedDepth);
+    EXPECT_EQ(5u, SequenceDepthScanner::Measure(shallow));
+  }
+
+  // A sequence inside the meta header, which DCMTK parses as it parses the data set.
+  std::string inMeta = TestDicomFactory::CreateNestingAttack(1000);
+  const std::string nested = inMeta.substr(inMeta.find(std::string("\x08\x00\x15\x11", 4)));
+  std::string metaSequence("\x02\x00\x99\x00SQ\x00\x00\xff\xff\xff\xff", 12);
+  metaSequence += std::string("\xfe\xff\x00\xe0\xff\xff\xff\xff", 8) + nested;
+  const std::string withMeta = std::string(128, '\0') + "DICM" + metaSequence;
+  EXPECT_GT(SequenceDepthScanner::Measure(withMeta), SequenceDepthScanner::MAX_DEPTH);
+}
+
+TEST(SequenceDepthScanner, UnknownRepresentationsAreSkippedAsDcmtkReadsThem)
+{
+  // Two capital letters: a later edition's representation, with a four-byte length; anything
+  // else: a two-byte length. Read otherwise, the rest of the file was lost to the scanner.
+  const std::string nested = TestDicomFactory::CreateNestingAttack(3);
+  const std::string levels = nested.substr(nested.find(std::string("\x08\x00\x15\x11", 4)));
+  for (const std::string vr :
+       {std::string("zz"), std::string("\x08I"), std::string("A\0", 2), std::string("ZZ")})
+  {
+    const bool longForm = (vr == "ZZ");
+    std::string element = std::string("\x09\x00\x10\x00", 4) + vr;
+    element += longForm ? std::string("\0\0\x06\0\0\0", 6) : std::string("\x06\0", 2);
+    element += "abcdef";
+    for (const bool inMeta : {false, true})
+    {
+      SCOPED_TRACE("VR bytes " + std::to_string(static_cast<unsigned char>(vr[0])) + " " +
+                   std::to_string(static_cast<unsigned char>(vr[1])) +
+                   (inMeta ? " in the meta header" : " in the data set"));
+      std::string bytes = TestDicomFactory::WithMetaHeader(UID_LittleEndianExplicitTransferSyntax,
+                                                           element + levels);
+      if (inMeta)
+      {
+        // (0002,0002), where a fuzzer put it, counted in the group length.
+        std::string meta = element;
+        meta[0] = '\x02';
+        meta[1] = '\x00';
+        meta[2] = '\x02';
+        const std::string syntax = UID_LittleEndianExplicitTransferSyntax;
+        meta += std::string("\x02\x00\x10\x00UI", 6) +
+                static_cast<char>(syntax.size() + syntax.size() % 2) + '\0' + syntax +
+                std::string(syntax.size() % 2, '\0');
+        const uint32_t length = static_cast<uint32_t>(meta.size());
+        bytes = std::string(128, '\0') + "DICM" + std::string("\x02\x00\x00\x00UL\x04\x00", 8) +
+                std::string(reinterpret_cast<const char*>(&length), 4) + meta + levels;
+      }
+      std::string error;
+      std::unique_ptr<DcmFileFormat> parsed = DicomFileLoader::LoadBuffer(error, bytes);
+      ASSERT_TRUE(parsed) << error;
+      DcmItem* item = parsed->getDataset();
+      unsigned int parsedDepth = 0;
+      for (DcmItem* child = nullptr;
+           item->findAndGetSequenceItem(DCM_ReferencedSeriesSequence, child, 0).good();
+           item = child)
+        parsedDepth++;
+      EXPECT_EQ(3u, parsedDepth);
+      EXPECT_EQ(3u, SequenceDepthScanner::Measure(bytes));
+    }
+  }
 }
 
 TEST(SequenceDepthScanner, ValuesThatStartWithAnItemAreSequences)

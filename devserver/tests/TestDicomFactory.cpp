@@ -3,6 +3,8 @@
 
 #include "dicom/DicomMemoryWriter.h"
 
+#include <zlib.h>
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -113,23 +115,48 @@ namespace KraleDevServer
   std::string TestDicomFactory::WithMetaHeader(const std::string& syntax,
                                                const std::string& dataset)
   {
-    std::string value = syntax;
-    if (value.size() % 2 != 0)
-      value.push_back('\0');
-    std::string element("\x02\x00\x10\x00UI", 6);
-    element.push_back(static_cast<char>(value.size()));
-    element.push_back('\0');
-    element += value;
+    std::string element;
+    if (!syntax.empty())
+    {
+      std::string value = syntax;
+      if (value.size() % 2 != 0)
+        value.push_back('\0');
+      element.assign("\x02\x00\x10\x00UI", 6);
+      element.push_back(static_cast<char>(value.size()));
+      element.push_back('\0');
+      element += value;
+    }
+    // The media storage SOP class, so that the header is not empty without a syntax.
+    const std::string sopClass =
+        std::string("\x02\x00\x02\x00UI\x1a\x00", 8) + UID_SecondaryCaptureImageStorage;
+    element = sopClass + std::string(sopClass.size() % 2, '\0') + element;
     std::string group("\x02\x00\x00\x00UL\x04\x00", 8);
     const uint32_t length = static_cast<uint32_t>(element.size());
     group.append(reinterpret_cast<const char*>(&length), 4);
     return std::string(128, '\0') + "DICM" + group + element + dataset;
   }
 
-  std::string TestDicomFactory::CreateNestingAttack(unsigned int levels)
+  std::string TestDicomFactory::RawDeflate(const std::string& data)
   {
-    // Elements in explicit VR little endian: tag, VR, 16-bit length, even value.
-    auto text = [](uint16_t group, uint16_t element, const std::string& value)
+    z_stream stream = {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string result(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&result[0]);
+    stream.avail_out = static_cast<uInt>(result.size());
+    deflate(&stream, Z_FINISH);
+    result.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result;
+  }
+
+  std::string TestDicomFactory::CreateNestingAttack(unsigned int levels, AttackEncoding encoding)
+  {
+    const bool explicitVr = (encoding != AttackEncoding_ImplicitUnnamed);
+    // Tag, then "UI" and a 16-bit length (explicit VR) or a 32-bit length (implicit), then the
+    // even value.
+    auto text = [explicitVr](uint16_t group, uint16_t element, const std::string& value)
     {
       std::string padded = value + (value.size() % 2 != 0 ? std::string(1, '\0') : "");
       std::string bytes(8, '\0');
@@ -137,14 +164,22 @@ namespace KraleDevServer
       bytes[1] = static_cast<char>(group >> 8);
       bytes[2] = static_cast<char>(element & 0xff);
       bytes[3] = static_cast<char>(element >> 8);
-      bytes[4] = 'U';
-      bytes[5] = 'I';
-      bytes[6] = static_cast<char>(padded.size());
+      if (explicitVr)
+      {
+        bytes[4] = 'U';
+        bytes[5] = 'I';
+        bytes[6] = static_cast<char>(padded.size());
+      }
+      else
+        bytes[4] = static_cast<char>(padded.size());
       return bytes + padded;
     };
-    const std::string open("\x08\x00\x15\x11SQ\x00\x00\xff\xff\xff\xff"
-                           "\xfe\xff\x00\xe0\xff\xff\xff\xff",
-                           20);
+    const std::string open = explicitVr ? std::string("\x08\x00\x15\x11SQ\x00\x00\xff\xff\xff\xff"
+                                                      "\xfe\xff\x00\xe0\xff\xff\xff\xff",
+                                                      20)
+                                        : std::string("\x08\x00\x15\x11\xff\xff\xff\xff"
+                                                      "\xfe\xff\x00\xe0\xff\xff\xff\xff",
+                                                      16);
     const std::string close("\xfe\xff\x0d\xe0\x00\x00\x00\x00"
                             "\xfe\xff\xdd\xe0\x00\x00\x00\x00",
                             16);
@@ -156,7 +191,17 @@ namespace KraleDevServer
       dataset += close;
     dataset += text(0x0020, 0x000d, "1.2.826.0.1.3680043.8.498.99") +
                text(0x0020, 0x000e, "1.2.826.0.1.3680043.8.498.99.2");
-    return WithMetaHeader(UID_LittleEndianExplicitTransferSyntax, dataset);
+    switch (encoding)
+    {
+    case AttackEncoding_Deflated:
+      return WithMetaHeader(UID_DeflatedExplicitVRLittleEndianTransferSyntax, RawDeflate(dataset));
+    case AttackEncoding_JpipDeflated:
+      return WithMetaHeader(UID_JPIPReferencedDeflateTransferSyntax, RawDeflate(dataset));
+    case AttackEncoding_ImplicitUnnamed:
+      return WithMetaHeader("", dataset);
+    default:
+      return WithMetaHeader(UID_LittleEndianExplicitTransferSyntax, dataset);
+    }
   }
 
   std::string TestDicomFactory::ToBytes(DcmFileFormat& file)

@@ -42,12 +42,25 @@ namespace KraleDevServer
                                                              const std::string& referencedSop,
                                                              unsigned int points);
 
-    // A Part 10 header in explicit VR little endian naming `syntax`, then `dataset` as it stands.
+    // A Part 10 header in explicit VR little endian naming `syntax` (none when empty), then
+    // `dataset` as it stands.
     static std::string WithMetaHeader(const std::string& syntax, const std::string& dataset);
+
+    enum AttackEncoding
+    {
+      AttackEncoding_Explicit,        // explicit VR little endian, named in the meta header
+      AttackEncoding_Deflated,        // deflated explicit VR little endian (...1.2.1.99)
+      AttackEncoding_JpipDeflated,    // the JPIP referenced deflate syntax (...1.2.4.95)
+      AttackEncoding_ImplicitUnnamed, // implicit VR, a meta header that names no syntax
+    };
 
     // An instance whose Referenced Series Sequence nests `levels` times (sequences and items of
     // undefined length, some 20 bytes a level): the shape of an attack on a recursive parser.
-    static std::string CreateNestingAttack(unsigned int levels);
+    static std::string CreateNestingAttack(unsigned int levels,
+                                           AttackEncoding encoding = AttackEncoding_Explicit);
+
+    // Raw deflate (no zlib header), as deflated transfer syntaxes hold their data sets.
+    static std::string RawDeflate(const std::string& data);
 
     // The file's bytes, as a Part 10 file.
     static std::string ToBytes(DcmFileFormat& file);
