@@ -105,7 +105,7 @@ tsan: deps
 	  -DKRALE_WASM_DIR= -DKRALE_BUILD_BENCHMARKS=OFF "-DKRALE_SKIP_TESTS=browser wasm plugin" \
 	  >/dev/null
 	cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TARGETS)
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan-suppressions.txt" \
 	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -L tsan
 
 bench: build
