@@ -55,6 +55,8 @@ namespace KraleDevServer
       return DicomFileLoader::HasDicomPreamble(start);
     }
 
+    const char* const CT_IMAGE_STORAGE = "1.2.840.10008.5.1.4.1.1.2";
+
     std::string WithCounter(const std::string& name, unsigned long counter)
     {
       return counter == 0 ? name : name + "-" + std::to_string(counter);
@@ -84,6 +86,15 @@ namespace KraleDevServer
     if (!InstanceSummary::Extract(summary, error, *file))
     {
       SERVER_LOG(Warning) << "Skipping " << path << ": " << error;
+      return false;
+    }
+    // A CT slice that does not read whole (a truncated file) would fail its whole series' answers
+    // later: it is left out now, like any file that cannot be read.
+    if (summary.sopClassUid == CT_IMAGE_STORAGE &&
+        DicomFileLoader::LoadFile(error, path, false) == nullptr)
+    {
+      SERVER_LOG(Warning) << "Skipping " << path << ": its pixel data cannot be read (" << error
+                          << ")";
       return false;
     }
     summary.filePath = path;

@@ -246,6 +246,36 @@ TEST_F(DicomStoreTest, DeeplyNestedFilesAreSkippedAtStartUp)
         << log;
 }
 
+// A CT slice whose pixel data was cut off reads up to its pixel data, as indexing reads it:
+// left in, it would fail every answer about its series.
+TEST_F(DicomStoreTest, ACtSliceWithoutItsWholePixelDataIsSkipped)
+{
+  TestDicomFactory::ImageSpec spec;
+  spec.rows = 64;
+  spec.columns = 64;
+  spec.values.assign(64 * 64, 100);
+  for (const char* modality : {"CT", "MR"})
+  {
+    spec.modality = modality;
+    spec.sopClassUid =
+        spec.modality == "CT" ? "1.2.840.10008.5.1.4.1.1.2" : "1.2.840.10008.5.1.4.1.1.4";
+    spec.sopInstanceUid += ".7";
+    const std::string whole = TestDicomFactory::ToBytes(*TestDicomFactory::CreateImage(spec));
+    std::ofstream((folder_ / (std::string(modality) + "-cut.dcm")).string(), std::ios::binary)
+        << whole.substr(0, whole.size() - 1000);
+  }
+  DicomFileLoader::RegisterCodecs();
+  DicomFileLoader::ShowDcmtkErrors(false);
+  DicomIndex index;
+  DicomStore(index, folder_.string()).Scan();
+  const std::string log = GetLog();
+  EXPECT_NE(std::string::npos, log.find("Skipping " + (folder_ / "CT-cut.dcm").string() +
+                                        ": its pixel data cannot be read"))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("MR-cut.dcm")) << "only CT slices are read whole";
+  EXPECT_EQ(2u, index.GetCount(ResourceLevel_Instance)) << "the folder's own slice, and the MR";
+}
+
 TEST_F(DicomStoreTest, EverySkippedFileIsNamedOnceWithItsReason)
 {
   std::ofstream((folder_ / "notes.txt").string()) << "not an image";

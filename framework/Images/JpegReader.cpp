@@ -85,8 +85,21 @@ namespace Velkora
       Outcome_Success,
       Outcome_LibjpegError,
       Outcome_NotImplemented,
-      Outcome_NotEnoughMemory
+      Outcome_NotEnoughMemory,
+      Outcome_TooShort
     };
+
+    // Whether `size` bytes can hold the image that the header announces. Every 8 x 8 block of a
+    // full-resolution component costs at least one bit of Huffman-coded data (its DC
+    // difference, in sequential and in progressive images alike); arithmetic coding can spend
+    // less, so it only gets a loose bound.
+    __attribute__((noinline)) bool IsPlausibleSize(const jpeg_decompress_struct& cinfo, size_t size)
+    {
+      const uint64_t blocks = ((static_cast<uint64_t>(cinfo.image_width) + 7) / 8) *
+                              ((static_cast<uint64_t>(cinfo.image_height) + 7) / 8);
+      const uint64_t blocksPerByte = cinfo.arith_code ? 1024 : 8;
+      return blocks <= blocksPerByte * static_cast<uint64_t>(size);
+    }
 
     // A progressive or multi-scan image is buffered whole by libjpeg before its first row comes
     // out, and libjpeg clears that buffer: a 200-byte file announcing 24000 x 16000 pixels took
@@ -156,6 +169,10 @@ namespace Velkora
       jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(content.data()),
                    static_cast<unsigned long>(content.size()));
       jpeg_read_header(&cinfo, TRUE);
+      if (!IsPlausibleSize(cinfo, content.size()))
+      {
+        return Outcome_TooShort; // before libjpeg or this reader allocate for that size
+      }
       LimitWorkingMemory(cinfo, content.size());
       jpeg_start_decompress(&cinfo);
 
@@ -225,6 +242,8 @@ namespace Velkora
     unsigned int pitch = 0;
     const Outcome outcome = Decode(cinfo, errors, pixels_, format, pitch, content);
     const unsigned int width = cinfo.output_width;
+    const unsigned int announcedWidth = cinfo.image_width;
+    const unsigned int announcedHeight = cinfo.image_height;
     const unsigned int height = cinfo.output_height;
     jpeg_destroy_decompress(&cinfo);
 
@@ -238,6 +257,13 @@ namespace Velkora
     case Outcome_NotEnoughMemory:
       std::string().swap(pixels_);
       throw VelkoraException(ErrorCode_NotEnoughMemory);
+    case Outcome_TooShort:
+      throw VelkoraException(ErrorCode_InternalError,
+                             "Error during JPEG decoding: " + std::to_string(content.size()) +
+                                 " bytes cannot hold the " + std::to_string(announcedWidth) +
+                                 " x " + std::to_string(announcedHeight) +
+                                 " pixels that the header announces",
+                             false);
     case Outcome_LibjpegError:
     default:
       std::string().swap(pixels_);

@@ -180,17 +180,27 @@ describe('with the development server', { skip }, () => {
     }
   });
 
-  it('a missing rtstruct makes the module report a failure to the page', async () => {
+  it('a missing ctseries makes the module report a failure to the page', async () => {
     const page = await browser.context.newPage();
     const record = watchPage(page);
-    await page.goto(`${server.url}/krale-halvorin/index.html?ctseries=${ids.ct}&rtdose=${ids.rtdose}`);
+    await page.goto(`${server.url}/krale-halvorin/index.html?rtdose=${ids.rtdose}&rtstruct=${ids.rtstruct}`);
     await waitUntil(() => record.alerts.length > 0, 'the module\'s failure', 30000);
     assert.equal(record.alerts.length, 1);
     assert.match(record.alerts[0], /exception was caught/i);
-    const assertion = 'Assertion failed. Condition = "HasArgument("ctseries") && HasArgument("rtdose") && ' +
-      'HasArgument("rtstruct")"';
+    const assertion = 'Assertion failed. Condition = "HasArgument("ctseries")"';
     assert.ok(record.console.some((m) => m.type === 'error' && m.text.includes(assertion)),
       JSON.stringify(record.console));
+    await page.close();
+  });
+
+  it('a missing rtstruct opens the CT and the dose, and the overlay says there is no structure set', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    await page.goto(`${server.url}/krale-halvorin/index.html?ctseries=${ids.ct}&rtdose=${ids.rtdose}&loglevel=trace`);
+    const said = (text) => record.console.some((m) => m.text.endsWith(`Overlay of Halvorin_Axial: ${text}`));
+    await waitUntil(() => said('Structures : no structure set in this study') && record.console.some((m) =>
+      /Overlay of Halvorin_Axial: CT : \d+ slices$/.test(m.text)), 'the CT alone, stated', 30000);
+    assert.deepEqual(record.alerts, []);
     await page.close();
   });
 });

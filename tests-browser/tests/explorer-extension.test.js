@@ -28,6 +28,8 @@ function series(modality, instances, study = 'study') {
 // Opens the explorer, shows the series page of `uuid` (null: no page data) and clicks the button.
 // `rest` maps a REST path ("/series/x") to { body, status, delayMs }; anything else answers 404.
 // `holdStudySeries`: answer no series of the study's list before all of them have been asked for.
+// When the button offers a choice (several doses or structure sets), `pick` maps the choice's element
+// ids to the option to pick, and the choice's button is pressed; `choices` lists what each offered.
 // Resolves to the viewer URLs the page tried to open and the REST requests it made.
 async function clickButton(uuid, rest, options = {}) {
   const page = await browser.context.newPage();
@@ -87,14 +89,24 @@ async function clickButton(uuid, rest, options = {}) {
   await page.waitForFunction(() => jQuery.active === 0);
   await page.waitForTimeout(50);
 
+  const choices = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll(
+    '#krale-halvorin-picker select')].map((s) => [s.id, [...s.options].map((o) => o.textContent)])));
+  if (await page.locator('#krale-halvorin-open').count() > 0) {
+    for (const [id, index] of Object.entries(options.pick || {})) {
+      await page.selectOption(`#${id}`, String(index));
+    }
+    await page.click('#krale-halvorin-open');
+  }
   const opened = await page.evaluate(() => window.openedUrls);
   assert.deepEqual(record.errors, []);
   await page.close();
-  return { opened, requests };
+  return { opened, requests, choices };
 }
 
+// What the study lacks (null) is left out of the viewer's arguments.
 function viewerUrl(ctseries, rtdose, rtstruct) {
-  return `${server.url}/krale-halvorin/index.html?ctseries=${ctseries}&rtdose=${rtdose}&rtstruct=${rtstruct}`;
+  return `${server.url}/krale-halvorin/index.html?ctseries=${ctseries}` +
+    (rtdose === null ? '' : `&rtdose=${rtdose}`) + (rtstruct === null ? '' : `&rtstruct=${rtstruct}`);
 }
 
 describe('the button', () => {
@@ -168,11 +180,11 @@ describe('the button', () => {
 describe('the viewer opens on the series with the study\'s first dose and structure set', () => {
   const cases = [
     {
-      name: 'a study with only the CT series: both null',
+      name: 'a study with only the CT series: neither is passed',
       uuid: 'ct',
       study: ['ct'],
       series: { ct: series('CT', ['c1', 'c2']) },
-      expected: ['ct', 'null', 'null'],
+      expected: ['ct', null, null],
     },
     {
       name: 'the first instance of each',
@@ -182,12 +194,12 @@ describe('the viewer opens on the series with the study\'s first dose and struct
       expected: ['ct', 'd1', 's1'],
     },
     {
-      name: 'two dose series: the first of the study\'s list wins, though it answers last',
+      name: 'two dose series: the first of the study\'s list is offered first, though it answers last',
       uuid: 'ct',
       study: ['ct', 'd-first', 'd-second'],
       series: { ct: series('CT', ['c1']), 'd-first': series('RTDOSE', ['first']), 'd-second': series('RTDOSE', ['second']) },
       delays: { 'd-first': 300 },
-      expected: ['ct', 'first', 'null'],
+      expected: ['ct', 'first', null],
     },
     {
       name: 'a dose series without instances is skipped; a later one supplies the dose',
@@ -207,7 +219,7 @@ describe('the viewer opens on the series with the study\'s first dose and struct
         ct: series('CT', ['c1']), 'd-lower': series('rtdose', ['lower']), 's-blank': series('RTSTRUCT ', ['blank']),
         d: series('RTDOSE', ['d1']),
       },
-      expected: ['ct', 'd1', 'null'],
+      expected: ['ct', 'd1', null],
     },
     {
       name: 'a series without main tags or instances list, or answered as null, is skipped',
@@ -218,14 +230,14 @@ describe('the viewer opens on the series with the study\'s first dose and struct
         'no-list': { ParentStudy: 'study', MainDicomTags: { Modality: 'RTDOSE' } }, d: series('RTDOSE', ['d1']),
         nothing: null,
       },
-      expected: ['ct', 'd1', 'null'],
+      expected: ['ct', 'd1', null],
     },
     {
       name: 'the series on display is examined like the others',
       uuid: 'st',
       study: ['st', 'ct'],
       series: { st: series('RTSTRUCT', ['s1']), ct: series('CT', ['c1']) },
-      expected: ['st', 'null', 's1'],
+      expected: ['st', null, 's1'],
     },
     {
       name: 'identifiers are escaped, so none can add an argument',
@@ -233,7 +245,7 @@ describe('the viewer opens on the series with the study\'s first dose and struct
       study: ['a&velkora=//elsewhere', 'd#x'],
       series: { 'a&velkora=//elsewhere': series('CT', ['c1'], 'st/1'), 'd#x': series('RTDOSE', ['d 1?+']) },
       studyId: 'st/1',
-      expected: ['a%26velkora%3D%2F%2Felsewhere', 'd%201%3F%2B', 'null'],
+      expected: ['a%26velkora%3D%2F%2Felsewhere', 'd%201%3F%2B', null],
     },
   ];
 
@@ -248,10 +260,31 @@ describe('the viewer opens on the series with the study\'s first dose and struct
       assert.deepEqual(opened, [viewerUrl(...testCase.expected)]);
       if (testCase.name.startsWith('identifiers')) {
         const args = [...new URL(opened[0]).searchParams.entries()];
-        assert.deepEqual(args, [['ctseries', testCase.uuid], ['rtdose', 'd 1?+'], ['rtstruct', 'null']]);
+        assert.deepEqual(args, [['ctseries', testCase.uuid], ['rtdose', 'd 1?+']]);
       }
     });
   }
+});
+
+describe('a study of several doses or structure sets', () => {
+  const rest = {
+    '/series/ct': { body: series('CT', ['c1']) },
+    '/studies/study': { body: { Series: ['ct', 'd1', 'd2', 'd3', 's1'] } },
+    '/series/d1': { body: { ...series('RTDOSE', ['dose-a']), MainDicomTags: { Modality: 'RTDOSE', SeriesDescription: 'Plan A' } } },
+    '/series/d2': { body: series('RTDOSE', ['dose-b']) },
+    '/series/d3': { body: { ...series('RTDOSE', ['dose-c']), MainDicomTags: { Modality: 'RTDOSE', SeriesDescription: 'Plan C' } } },
+    '/series/s1': { body: series('RTSTRUCT', ['struct']) },
+  };
+
+  it('offers each dose by its series, the first chosen unless the user picks another', async () => {
+    const first = await clickButton('ct', rest);
+    assert.deepEqual(first.choices, { 'krale-halvorin-rtdose': ['Plan A (dose-a)', 'Dose 2 (dose-b)', 'Plan C (dose-c)'] },
+      'one structure set: no choice of it');
+    assert.deepEqual(first.opened, [viewerUrl('ct', 'dose-a', 'struct')]);
+
+    const picked = await clickButton('ct', rest, { pick: { 'krale-halvorin-rtdose': 2 } });
+    assert.deepEqual(picked.opened, [viewerUrl('ct', 'dose-c', 'struct')]);
+  });
 });
 
 describe('failures open no window', () => {

@@ -66,7 +66,10 @@ describe('the viewer page when image downloads fail', { skip }, () => {
     const query = new URLSearchParams({ ctseries: ids.ct, rtdose: ids.rtdose, rtstruct: ids.rtstruct });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     const logged = (pattern) => () => record.console.some((m) => pattern.test(m.text));
-    await waitUntil(logged(/The CT is loaded in full quality/), 'the CT in full quality', 120000);
+    // Some slices failed at every quality: the CT finishes, but never in full quality.
+    await waitUntil(logged(/The CT finished loading without the exact pixels of \d+ of \d+ slices/),
+      'the CT to finish loading', 120000);
+    assert.ok(!record.console.some((m) => /The CT is loaded in full quality/.test(m.text)));
     await waitUntil(() => doseDone, 'the dose pixel data', 30000);
     await waitUntil(logged(/The structures are ready/), 'the structures', 30000);
     await new Promise((resolve) => setTimeout(resolve, 500));

@@ -223,18 +223,18 @@ describe('the viewer page under the mouse', { skip }, () => {
     await page.close();
   });
 
-  it('reports KraleException with the assertion text when rtstruct is missing', async () => {
+  it('reports KraleException with the assertion text when ctseries is missing', async () => {
     const page = await browser.context.newPage();
     const record = watchPage(page);
     await page.addInitScript(() => {
       window.kraleExceptions = 0;
       window.addEventListener('KraleException', () => window.kraleExceptions++);
     });
-    const query = new URLSearchParams({ ctseries: ids.ct, rtdose: ids.rtdose || '' });
+    const query = new URLSearchParams({ rtdose: ids.rtdose || '', rtstruct: ids.rtstruct || '' });
     await page.goto(`${server.url}/krale-halvorin/index.html?${query}`);
     await page.waitForFunction(() => window.kraleExceptions > 0, null, { timeout: 30000 });
     assert.ok(record.console.some((m) => m.text.includes(
-      'Assertion failed. Condition = "HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct")"')));
+      'Assertion failed. Condition = "HasArgument("ctseries")"')));
     await page.close();
   });
 });

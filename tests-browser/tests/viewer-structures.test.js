@@ -124,7 +124,7 @@ describe('the RT structure set on the viewer page', { skip }, () => {
 
   it('tells in every overlay that the CT is complete and how many structures it holds', async () => {
     for (const view of ['Halvorin_Axial', 'Halvorin_Coronal', 'Halvorin_Sagittal']) {
-      for (const text of [`CT : ${volume.depth} slices`, 'Dose : none', `Structures : ${rois} structures`]) {
+      for (const text of [`CT : ${volume.depth} slices`, 'Dose : no dose in this study', `Structures : ${rois} structures`]) {
         await waitUntil(() => record.console.some((m) => m.text.endsWith(`Overlay of ${view}: ${text}`)),
           `${view}'s overlay to say "${text}"`);
       }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <dcmtk/dcmdata/dctk.h>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace KraleVariants
@@ -89,7 +91,7 @@ namespace KraleVariants
   }
 
   void CtVariantWriter::ChangeSlice(DcmFileFormat& file, unsigned instanceNumber,
-                                    const DicomVariantOptions& options)
+                                    unsigned sliceNumber, const DicomVariantOptions& options)
   {
     DcmDataset& dataset = *file.getDataset();
     std::vector<uint16_t> pixels;
@@ -142,8 +144,44 @@ namespace KraleVariants
     {
       SetPatientPosition(file, pixels, width, height, options.patientPosition);
     }
+    if (options.oddSizeSlice == sliceNumber)
+    {
+      // One column fewer, the rows kept.
+      std::vector<uint16_t> narrower;
+      for (unsigned y = 0; y < height; y++)
+      {
+        narrower.insert(narrower.end(), pixels.begin() + static_cast<size_t>(y) * width,
+                        pixels.begin() + static_cast<size_t>(y) * width + width - 1);
+      }
+      pixels.swap(narrower);
+      W::PutUint16(dataset, DCM_Columns, --width);
+    }
+    if (options.jitter != 0 && sliceNumber == 2)
+    {
+      std::vector<double> origin = W::GetNumbers(dataset, DCM_ImagePositionPatient);
+      origin[2] += options.jitter;
+      W::PutString(dataset, DCM_ImagePositionPatient, Format(origin));
+    }
+    if (options.positionDecimals >= 0)
+    {
+      W::PutString(dataset, DCM_ImagePositionPatient,
+                   KraleDemo::DemoDicomToolbox::FormatDecimals(
+                       W::GetNumbers(dataset, DCM_ImagePositionPatient),
+                       static_cast<unsigned>(options.positionDecimals)));
+    }
     W::PutString(dataset, DCM_InstanceNumber, std::to_string(instanceNumber));
     W::PutPixelWords(dataset, pixels);
+  }
+
+  void CtVariantWriter::Truncate(const std::string& path)
+  {
+    std::ifstream input(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(input)),
+                            std::istreambuf_iterator<char>());
+    input.close();
+    // Past the attributes, inside the pixels: the file still reads up to its pixel data.
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << bytes.substr(0, bytes.size() * 3 / 4);
   }
 
   void CtVariantWriter::Write(std::set<std::string>& keptSlices,
@@ -160,21 +198,32 @@ namespace KraleVariants
               [](DcmFileFormat* a, DcmFileFormat* b)
               { return GetInstanceNumber(*a) < GetInstanceNumber(*b); });
 
+    // The dropped slice leaves its place empty: the numbers of the others stay.
     std::vector<DcmFileFormat*> kept;
+    std::vector<unsigned> places;
     for (size_t i = 0; i < sorted.size(); i += options.sliceStep)
     {
-      kept.push_back(sorted[i]);
+      const unsigned place = static_cast<unsigned>(i / options.sliceStep + 1);
+      if (place != options.dropSlice)
+      {
+        kept.push_back(sorted[i]);
+        places.push_back(place);
+      }
     }
     for (size_t k = 0; k < kept.size(); k++)
     {
       // Files are named after their instance numbers, so that the order on disk follows them.
       const unsigned number =
           static_cast<unsigned>(options.reverseInstanceNumbers ? kept.size() - k : k + 1);
-      ChangeSlice(*kept[k], number, options);
+      ChangeSlice(*kept[k], number, places[k], options);
       keptSlices.insert(W::GetString(*kept[k]->getDataset(), DCM_SOPInstanceUID));
       char name[32];
       std::snprintf(name, sizeof(name), "/CT_%04u.dcm", number);
       W::Save(*kept[k], options.output + name, options.ctTransferSyntax);
+      if (options.truncateSlice == places[k])
+      {
+        Truncate(options.output + name);
+      }
     }
   }
 } // namespace KraleVariants

@@ -23,8 +23,11 @@ namespace KraleVariants
                       const DicomVariantOptions& options);
 
   private:
-    static void ChangeSlice(DcmFileFormat& file, unsigned instanceNumber,
+    // sliceNumber: the slice's place among those kept (1-based), before any is dropped.
+    static void ChangeSlice(DcmFileFormat& file, unsigned instanceNumber, unsigned sliceNumber,
                             const DicomVariantOptions& options);
+    // Cuts a written file inside its pixel data.
+    static void Truncate(const std::string& path);
     static void ShrinkPixels(std::vector<uint16_t>& pixels, unsigned& width, unsigned& height,
                              unsigned factor);
     static void SetPatientPosition(DcmFileFormat& file, std::vector<uint16_t>& pixels,

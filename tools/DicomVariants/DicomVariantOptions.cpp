@@ -40,14 +40,23 @@ namespace KraleVariants
            "  --monochrome1              photometric interpretation MONOCHROME1\n"
            "  --ct-transfer-syntax T     explicit-little, implicit-little, explicit-big,\n"
            "                             jpeg-lossless-sv1, jpeg-ls-lossless or rle\n"
+           "  --drop-slice N             leave out the N-th slice (1-based): a gap\n"
+           "  --jitter MM                move the second slice by MM along the normal\n"
+           "  --position-decimals N      write the slices' positions with N decimals\n"
+           "  --odd-size-slice N         the N-th slice one column narrower than the others\n"
+           "  --truncate-slice N         cut the N-th slice's file in the middle of its pixels\n"
            "RT dose:\n"
            "  --dose-reverse-frames      frames from head to feet, offsets decreasing\n"
            "  --dose-bits-16             16-bit values\n"
            "  --dose-single-frame F      only frame F (0-based)\n"
            "  --dose-transfer-syntax T   explicit-little, implicit-little or explicit-big\n"
+           "  --doses N                  N doses (0: none), each in its own series, each half\n"
+           "                             the one before\n"
            "RT structure set:\n"
            "  --no-contour-images        no Contour Image Sequence in the contours\n"
-           "  --unresolved-references    contours reference CT instances that do not exist\n";
+           "  --unresolved-references    contours reference CT instances that do not exist\n"
+           "  --no-structure-set         no structure set in the study\n"
+           "  --dense-contour N          the first contour (of the body) redrawn with N points\n";
   }
 
   bool DicomVariantOptions::Parse(std::string& error, const std::vector<std::string>& arguments)
@@ -68,6 +77,42 @@ namespace KraleVariants
       else if (name == "--slice-step")
       {
         valid = valid && ParseUnsigned(sliceStep, value);
+      }
+      else if (name == "--drop-slice")
+      {
+        valid = valid && ParseUnsigned(dropSlice, value);
+      }
+      else if (name == "--odd-size-slice")
+      {
+        valid = valid && ParseUnsigned(oddSizeSlice, value);
+      }
+      else if (name == "--truncate-slice")
+      {
+        valid = valid && ParseUnsigned(truncateSlice, value);
+      }
+      else if (name == "--position-decimals")
+      {
+        unsigned decimals = 0;
+        valid = valid && (value == "0" || ParseUnsigned(decimals, value)) && decimals <= 12;
+        positionDecimals = static_cast<int>(decimals);
+      }
+      else if (name == "--dense-contour")
+      {
+        char* end = nullptr;
+        const unsigned long points = std::strtoul(value.c_str(), &end, 10);
+        denseContour = static_cast<unsigned>(points);
+        valid = valid && !value.empty() && *end == '\0' && points >= 3 && points <= 10000000;
+      }
+      else if (name == "--doses")
+      {
+        valid = valid && (value == "0" || ParseUnsigned(doses, value));
+        doses = value == "0" ? 0 : doses;
+      }
+      else if (name == "--jitter")
+      {
+        char* end = nullptr;
+        jitter = std::strtod(value.c_str(), &end);
+        valid = valid && !value.empty() && *end == '\0';
       }
       else if (name == "--patient-position")
       {
@@ -124,6 +169,10 @@ namespace KraleVariants
         else if (name == "--unresolved-references")
         {
           unresolvedReferences = true;
+        }
+        else if (name == "--no-structure-set")
+        {
+          noStructureSet = true;
         }
         else if (name.empty() || name[0] == '-')
         {

@@ -21,16 +21,24 @@ namespace KraleVariants
     double rescaleSlope = 1.0;           // stored values scaled so that HU stay the same
     bool monochrome1 = false;            // only the photometric interpretation changes
     std::string ctTransferSyntax = "explicit-little";
+    unsigned dropSlice = 0;     // leave out the n-th slice kept (1-based; 0: none): a gap
+    double jitter = 0;          // mm by which the second slice moves along the normal
+    int positionDecimals = -1;  // ImagePositionPatient with that many decimals (-1: as ever)
+    unsigned oddSizeSlice = 0;  // the n-th slice kept loses its last column
+    unsigned truncateSlice = 0; // the n-th slice's file is cut in the middle of its pixels
 
     // RT dose
     bool doseReverseFrames = false; // decreasing GridFrameOffsetVector, same dose
     bool doseBits16 = false;        // 16-bit values, DoseGridScaling adjusted
     int doseSingleFrame = -1;       // keep only that frame (0-based)
     std::string doseTransferSyntax = "explicit-little";
+    unsigned doses = 1; // 0: no dose; more: copies in series of their own, each half the last
 
     // RT structure set
     bool noContourImages = false;      // no Contour Image Sequence in the contours
     bool unresolvedReferences = false; // contours reference CT instances that do not exist
+    bool noStructureSet = false;       // the study holds none
+    unsigned denseContour = 0;         // the first contour resampled to that many points
 
     // Reads "--name value" and "--flag" arguments and the two folders; false (with "error" set)
     // on anything else.

@@ -170,11 +170,17 @@ namespace KraleVariants
       const std::string modality = GetString(*file->getDataset(), DCM_Modality);
       if (modality == "RTSTRUCT")
       {
-        StructureSetVariantWriter::Write(*file, keptSlices, options);
+        if (!options.noStructureSet)
+        {
+          StructureSetVariantWriter::Write(*file, keptSlices, options);
+        }
       }
       else if (modality == "RTDOSE")
       {
-        DoseVariantWriter::Write(*file, options);
+        for (unsigned k = 1; k <= options.doses; k++)
+        {
+          DoseVariantWriter::Write(*file, options, k);
+        }
       }
       else
       {

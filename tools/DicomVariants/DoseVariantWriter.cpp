@@ -106,9 +106,24 @@ namespace KraleVariants
     W::PutPixelWords(dataset, words);
   }
 
-  void DoseVariantWriter::Write(DcmFileFormat& file, const DicomVariantOptions& options)
+  void DoseVariantWriter::Write(DcmFileFormat& original, const DicomVariantOptions& options,
+                                unsigned copy)
   {
+    DcmFileFormat file(original);
     DcmDataset& dataset = *file.getDataset();
+    if (copy > 1)
+    {
+      // Another plan's dose: its own series and instance, half the dose of the one before.
+      for (const DcmTagKey& tag : {DCM_SOPInstanceUID, DCM_SeriesInstanceUID})
+      {
+        W::PutString(dataset, tag, W::GetString(dataset, tag) + "." + std::to_string(copy));
+      }
+      const std::vector<double> scaling = W::GetNumbers(dataset, DCM_DoseGridScaling);
+      W::PutString(dataset, DCM_DoseGridScaling,
+                   KraleDemo::DemoDicomToolbox::FormatDecimals(
+                       {scaling.at(0) / static_cast<double>(1u << (copy - 1))}, 12));
+      W::PutString(dataset, DCM_SeriesDescription, "Dose " + std::to_string(copy));
+    }
     if (W::GetString(dataset, DCM_BitsAllocated) != "32")
     {
       throw std::runtime_error("The input dose is not 32-bit");
@@ -122,6 +137,9 @@ namespace KraleVariants
                              std::stoul(W::GetString(dataset, DCM_Columns));
     KeepFrames(file, values, frameSize, options);
     PutValues(file, values, options.doseBits16, options.doseTransferSyntax == "explicit-big");
-    W::Save(file, options.output + "/RTDOSE.dcm", options.doseTransferSyntax);
+    W::Save(file,
+            options.output +
+                (copy == 1 ? "/RTDOSE.dcm" : "/RTDOSE_" + std::to_string(copy) + ".dcm"),
+            options.doseTransferSyntax);
   }
 } // namespace KraleVariants

@@ -14,8 +14,9 @@ namespace KraleVariants
   class DoseVariantWriter
   {
   public:
-    // file: a 32-bit RT dose with increasing offsets, changed in place and saved as RTDOSE.dcm.
-    static void Write(DcmFileFormat& file, const DicomVariantOptions& options);
+    // file: a 32-bit RT dose with increasing offsets, saved changed as RTDOSE.dcm (copy 1), or
+    // as RTDOSE_<copy>.dcm in a series of its own with 1 / 2^(copy - 1) of the dose.
+    static void Write(DcmFileFormat& file, const DicomVariantOptions& options, unsigned copy);
 
   private:
     static void KeepFrames(DcmFileFormat& file, std::vector<uint32_t>& values, size_t frameSize,

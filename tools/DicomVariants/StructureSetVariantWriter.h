@@ -21,6 +21,9 @@ namespace KraleVariants
                       const DicomVariantOptions& options);
 
   private:
+    // The contour redrawn with `count` points along its outline.
+    static void Densify(DcmItem& contour, unsigned count);
+
     // False when the contour is to be dropped.
     static bool ChangeContour(DcmItem& contour, const std::set<std::string>& keptSlices,
                               const DicomVariantOptions& options);

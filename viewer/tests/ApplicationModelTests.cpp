@@ -63,9 +63,11 @@ TEST(ViewerArguments, KeepsTheLastValueAndKnowsTheRequiredOnes)
   EXPECT_EQ("b", arguments.GetValue("ctseries"));
   arguments.Set("rtdose", "");
   EXPECT_TRUE(arguments.Has("rtdose")) << "an empty value is given";
-  EXPECT_FALSE(arguments.HasRequired()) << "no rtstruct";
-  arguments.Set("rtstruct", "");
-  EXPECT_TRUE(arguments.HasRequired());
+  EXPECT_TRUE(arguments.HasRequired()) << "a study without structure set opens its CT";
+  ViewerArguments withoutCt;
+  withoutCt.Set("rtdose", "d");
+  withoutCt.Set("rtstruct", "s");
+  EXPECT_FALSE(withoutCt.HasRequired());
   EXPECT_FALSE(arguments.Has("RTSTRUCT")) << "names are case-sensitive";
 }
 
@@ -173,9 +175,9 @@ TEST_F(ViewerLoadersTest, NothingGivenNothingLoaded)
   EXPECT_EQ(0u, Oracle().GetRunningCount());
   EXPECT_TRUE(loaders_.IsFinished());
   EXPECT_FALSE(loaders_.HasCtFailed());
-  EXPECT_EQ("none", loaders_.DescribeCt());
-  EXPECT_EQ("none", loaders_.DescribeDose());
-  EXPECT_EQ("none", loaders_.DescribeStructures());
+  EXPECT_EQ("no CT series given", loaders_.DescribeCt());
+  EXPECT_EQ("no dose in this study", loaders_.DescribeDose());
+  EXPECT_EQ("no structure set in this study", loaders_.DescribeStructures());
   EXPECT_NE(std::string::npos, info_.str().find("  CT       : <unspecified>"));
   EXPECT_NE(std::string::npos, info_.str().find("  RTDOSE   : <unspecified>"));
   EXPECT_NE(std::string::npos, info_.str().find("  RTSTRUCT : : <unspecified>"));
@@ -202,14 +204,13 @@ TEST_F(ViewerLoadersTest, TheCtFirstInTheHighQueueThenTheDoseAndTheStructures)
 TEST_F(ViewerLoadersTest, FailuresAreTold)
 {
   loaders_.Launch("ct", "", "rt");
-  Oracle().Fail(Oracle().FindRunning("/series/ct/instances-tags"));
-  Oracle().Fail(Oracle().FindRunning("/instances/rt/tags?ignore-length=3006-0050"));
+  Oracle().Fail(Oracle().FindRunning("/series/ct/instances-tags"), 0);
+  Oracle().Fail(Oracle().FindRunning("/instances/rt/tags?ignore-length=3006-0050"), 404);
   ASSERT_TRUE(loaders_.GetCtLoader()->HasFailed());
   EXPECT_TRUE(loaders_.HasCtFailed());
-  EXPECT_EQ("failed, " + loaders_.GetCtLoader()->GetFailure(), loaders_.DescribeCt());
-  EXPECT_EQ("failed, " + loaders_.GetStructuresLoader()->GetFailure(),
-            loaders_.DescribeStructures());
-  EXPECT_EQ("none", loaders_.DescribeDose());
+  EXPECT_EQ("failed, server unreachable", loaders_.DescribeCt());
+  EXPECT_EQ("failed, not on the server", loaders_.DescribeStructures());
+  EXPECT_EQ("no dose in this study", loaders_.DescribeDose());
   EXPECT_TRUE(loaders_.IsFinished()) << "failed loaders are finished";
 }
 

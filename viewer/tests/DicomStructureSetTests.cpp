@@ -414,6 +414,8 @@ TEST_F(DicomStructureSetTest, SagittalContoursGiveASagittalEstimate)
   ASSERT_TRUE(set->GetEstimatedNormal(normal));
   EXPECT_NEAR(1, std::fabs(normal[0]), 1e-12) << normal;
   EXPECT_DOUBLE_EQ(2.5, set->GetEstimatedSliceThickness());
+  EXPECT_TRUE(VectorMath::IsNear(normal, set->GetNormal()))
+      << "without a referenced slice, the normal is the estimated one";
 }
 
 TEST_F(DicomStructureSetTest, AxialCutGivesTheContoursClosedByTheirFirstPoint)
@@ -635,4 +637,37 @@ TEST_F(DicomStructureSetTest, CutIntoAPolylineLayerInTheGivenColour)
   EXPECT_EQ(20, layer.GetChain(0).green);
   EXPECT_EQ(Velkora::ErrorCode_ParameterOutOfRange,
             GetRaisedCode([&] { set->CutStructure(layer, 1, Axial(0), 0, 0, 0); }));
+}
+
+TEST_F(DicomStructureSetTest, ADenseContourIsDrawnWithThePointsThatShow)
+{
+  // 100,000 points on a circle of radius 50 mm: 3 um apart.
+  const size_t count = 100000;
+  std::vector<double> circle;
+  for (size_t i = 0; i < count; i++)
+  {
+    const double angle = 2 * 3.14159265358979323846 * i / count;
+    circle.insert(circle.end(), {50 * std::cos(angle), 50 * std::sin(angle), 0});
+  }
+  auto set = Load(StructureSet({{"Body", "", {Contour("1.2.3", circle)}}}));
+  set->AddReferencedSlice("1.2.3", "series", Axial(0), 3);
+  const std::vector<Points> chains = Cut(*set, 0, Axial(0));
+  ASSERT_EQ(1u, chains.size());
+  const Points& chain = chains[0];
+  EXPECT_LT(chain.size(), 4000u) << "a 314 mm outline needs no more than a point per 0.1 mm";
+  EXPECT_GT(chain.size(), 1500u);
+  EXPECT_EQ(chain.front(), chain.back()) << "still closed";
+  for (size_t i = 1; i < chain.size(); i++)
+  {
+    // Every point kept lies on the circle, and none is more than 0.2 mm from the next.
+    EXPECT_NEAR(50, std::hypot(chain[i].first, chain[i].second), 1e-9);
+    EXPECT_LT(
+        std::hypot(chain[i].first - chain[i - 1].first, chain[i].second - chain[i - 1].second),
+        0.2);
+  }
+
+  // A contour with points further apart keeps every one of them.
+  auto square = Load(StructureSet({{"Body", "", {Contour("1.2.3", AxialSquare(0, 0, 0.1, 0))}}}));
+  square->AddReferencedSlice("1.2.3", "series", Axial(0), 3);
+  EXPECT_EQ(5u, Cut(*square, 0, Axial(0))[0].size());
 }

@@ -6,6 +6,7 @@
 #include "Fonts/GlyphBitmapSet.h"
 #include "Fonts/GlyphTextureAlphabet.h"
 #include "Fonts/TextBoundingBox.h"
+#include "Fonts/TextWrapper.h"
 #include "OpenGL/OpenGLTextCoordinates.h"
 #include "Scene2D/TextSceneLayer.h"
 
@@ -356,5 +357,40 @@ TEST_F(FontsTest, EmbeddedFontRendersTheOneByteCharacterSetsAsTheWholeFont)
       ASSERT_TRUE(IsSameGlyph(*expected, *glyph))
           << "U+" << std::hex << unicode << std::dec << " at " << size;
     }
+  }
+}
+
+TEST(TextWrapper, LongLinesGoOnOverIndentedLinesBrokenAtBlanks)
+{
+  // Every character (every UTF-8 sequence) one unit wide.
+  const TextWrapper::Measure measure = [](const std::string& text)
+  {
+    unsigned int width = 0;
+    for (char c : text)
+      width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return width;
+  };
+  const struct
+  {
+    const char* text;
+    unsigned int width;
+    const char* wrapped;
+  } cases[] = {
+      {"CT : 120 slices\nDose : up to 62.3 GY", 20, "CT : 120 slices\nDose : up to 62.3 GY"},
+      {"Structures : no structure set in this study", 20,
+       "Structures : no\n  structure set in\n  this study"},
+      {"CT : failed, server unreachable", 31, "CT : failed, server unreachable"},
+      {"a verylongidentifierwithoutblanks", 10, "a\n  verylong\n  identifi\n  erwithou\n  tblanks"},
+      {"Dose : Ä Ö Ü ééééééééé", 8, "Dose : Ä\n  Ö Ü\n  éééééé\n  ééé"},
+      {"", 5, ""},
+      {"x\n\ny", 5, "x\n\ny"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string wrapped = TextWrapper::Wrap(c.text, c.width, measure);
+    EXPECT_EQ(c.wrapped, wrapped) << c.text;
+    std::istringstream lines(wrapped);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(measure(line), c.width) << line;
   }
 }

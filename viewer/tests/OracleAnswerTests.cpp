@@ -5,6 +5,7 @@
 #include "Oracle/HttpCommand.h"
 #include "Oracle/OracleAnswerProcessor.h"
 #include "Oracle/OracleCommandExceptionMessage.h"
+#include "Oracle/RequestFailure.h"
 #include "Oracle/StretchTable.h"
 #include "Oracle/VelkoraRestApiCommand.h"
 
@@ -298,7 +299,7 @@ TEST_F(OracleAnswerTest, RestAndHttpAnswersKeepBinaryBodies)
   ASSERT_EQ("http", emitter_.type);
   EXPECT_EQ(binary, emitter_.body);
 
-  OracleAnswerProcessor::ProcessFailure(emitter_, nobody_, http);
+  OracleAnswerProcessor::ProcessFailure(emitter_, nobody_, http, 404);
   EXPECT_EQ("exception", emitter_.type);
   EXPECT_EQ(Velkora::ErrorCode_NetworkProtocol, emitter_.error);
   EXPECT_EQ("", emitter_.details);
@@ -546,5 +547,37 @@ TEST(GetVelkoraWebViewerJpegCommand, FormatsOfTheJpeg)
     {
       EXPECT_EQ(c.expected, image->GetFormat());
     }
+  }
+}
+
+TEST(RequestFailure, SaysWhatWentWrongInWords)
+{
+  const struct
+  {
+    Velkora::VelkoraException error;
+    const char* text;
+  } cases[] = {
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol, Velkora::HttpStatus(0)),
+       "server unreachable"},
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol,
+                                 Velkora::HttpStatus_404_NotFound),
+       "not on the server"},
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol,
+                                 Velkora::HttpStatus_415_UnsupportedMediaType),
+       "cannot be decoded"},
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol,
+                                 Velkora::HttpStatus_500_InternalServerError),
+       "server error (HTTP 500)"},
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol,
+                                 Velkora::HttpStatus_403_Forbidden),
+       "refused by the server (HTTP 403)"},
+      // An answer that came but did not decode.
+      {Velkora::VelkoraException(Velkora::ErrorCode_NetworkProtocol, "not a JPEG", false),
+       "cannot be decoded"},
+      {Velkora::VelkoraException(Velkora::ErrorCode_BadFileFormat), "cannot be decoded"},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.text, RequestFailure::Describe(c.error));
   }
 }

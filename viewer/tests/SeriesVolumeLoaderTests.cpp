@@ -199,39 +199,37 @@ TEST_F(SeriesLoader, GeometryFromTheSortedSlices)
   EXPECT_EQ("/web-viewer/instances/jpeg90-i4_0", RunningUri()); // z = -2.5
 }
 
-TEST_F(SeriesLoader, GeometryFailuresNameTheirCause)
+TEST_F(SeriesLoader, SlicesUnlikeMostAreLeftOutWithAWarning)
 {
-  const auto irregular = ZSlices({0, 2.5, 5.002});
-  auto rotated = ZSlices({0, 2.5, 5});
-  rotated[1].orientation = "0\\1\\0\\0\\0\\1"; // three normals: none is shared
+  auto rotated = ZSlices({0, 2.5, 5, 7.5});
+  rotated[1].orientation = "0\\1\\0\\0\\0\\1";
   rotated[2].orientation = "1\\0\\0\\0\\0\\1";
-  auto unsignedPixels = ZSlices({0, 2.5});
+  auto unsignedPixels = ZSlices({0, 2.5, 5});
   unsignedPixels[1].pixelRepresentation = "0";
-  auto narrower = ZSlices({0, 2.5});
-  narrower[1].columns = WIDTH - 1;
-  auto spacing = ZSlices({0, 2.5});
-  spacing[1].spacing = "0.5\\0.7501";
-  auto multiframe = ZSlices({0, 2.5});
+  auto narrower = ZSlices({0, 2.5, 5});
+  narrower[2].columns = WIDTH - 1;
+  auto spacing = ZSlices({0, 2.5, 5});
+  spacing[0].spacing = "0.5\\0.7501";
+  auto multiframe = ZSlices({0, 2.5, 5});
   multiframe[0].frames = "2";
+  auto jitter = ZSlices({0, 2.5, 5.002, 7.5});
+  auto farOff = ZSlices({0, 2.5, 5.3, 7.5, 10});
 
   const struct
   {
     std::vector<SliceSpec> slices;
-    Velkora::ErrorCode code;
-    const char* text;
+    unsigned int depth;
+    unsigned int kept;
+    std::vector<std::string> warnings;
   } cases[] = {
-      {irregular, Velkora::ErrorCode_BadGeometry,
-       "The origins of the slices of a volume image are not regularly spaced"},
-      {rotated, Velkora::ErrorCode_ParameterOutOfRange,
-       "Cannot sort the 3D slices of a DICOM series"},
-      {unsignedPixels, Velkora::ErrorCode_IncompatibleImageFormat,
-       "The pixel format changes across the slices of the volume image"},
-      {narrower, Velkora::ErrorCode_IncompatibleImageSize,
-       "The width/height of slices are not constant in the volume image"},
-      {spacing, Velkora::ErrorCode_BadGeometry,
-       "The pixel spacing of the slices change across the volume image"},
-      {multiframe, Velkora::ErrorCode_BadGeometry,
-       "This class does not support multi-frame images"},
+      {rotated, 2, 2, {"CT: 2 slices of another orientation left out"}},
+      // The two slices left are 5 mm apart: a stack of that step.
+      {unsignedPixels, 2, 2, {"CT: 1 slice of another pixel format left out"}},
+      {narrower, 2, 2, {"CT: 1 slice of another size left out"}},
+      {spacing, 2, 2, {"CT: 1 slice of another pixel spacing left out"}},
+      {multiframe, 2, 2, {"CT: 1 slice of several frames left out"}},
+      {jitter, 4, 4, {}},
+      {farOff, 5, 4, {"CT: 1 slice off the regular spacing left out", "CT has a gap at z = 5 mm"}},
   };
   for (const auto& c : cases)
   {
@@ -247,17 +245,93 @@ TEST_F(SeriesLoader, GeometryFailuresNameTheirCause)
       slices.Add(plane, parameters.release());
     }
     VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry geometry;
-    try
-    {
-      geometry.ComputeGeometry(slices);
-      ADD_FAILURE() << c.text;
-    }
-    catch (const Velkora::VelkoraException& e)
-    {
-      EXPECT_EQ(c.code, e.GetErrorCode()) << c.text;
-      EXPECT_EQ(std::string(c.text), e.GetDetails());
-    }
+    geometry.ComputeGeometry(slices);
+    const std::string name = c.warnings.empty() ? "none" : c.warnings[0];
+    EXPECT_EQ(c.depth, geometry.GetImageGeometry().GetDepth()) << name;
+    EXPECT_EQ(c.kept, geometry.GetInstancesCount()) << name;
+    EXPECT_EQ(c.warnings, geometry.GetWarnings());
   }
+}
+
+TEST_F(SeriesLoader, MissingSlicesLeaveGapsThatAreNeverDownloaded)
+{
+  Create(false);
+  loader->LoadSeries("s");
+  // Missing: z = 5, and z = 12.5 to 15.
+  AnswerSeries(MakeSeries(ZSlices({0, 2.5, 7.5, 10, 17.5})));
+  ASSERT_FALSE(loader->HasFailed());
+  ASSERT_EQ(8u, loader->GetImageGeometry().GetDepth());
+  EXPECT_EQ(5u, loader->GetSlicesCount());
+  EXPECT_DOUBLE_EQ(2.5, loader->GetImageGeometry().GetVoxelSize(ProjectionAxis_Axial)[2]);
+  EXPECT_EQ(std::vector<std::string>{"CT has 2 gaps, at z = 5, 12.5 to 15 mm"},
+            loader->GetWarnings());
+  for (unsigned int gap : {2u, 5u, 6u})
+  {
+    EXPECT_EQ(-32768, Voxel(gap)) << "a gap shows as the lowest value, never as a neighbour";
+  }
+
+  std::vector<std::string> downloaded;
+  while (Oracle().GetRunningCount() > 0)
+  {
+    downloaded.push_back(RunningUri());
+    Oracle().Succeed(0, MakePam(5), "Content-Type: image/x-portable-arbitrarymap");
+  }
+  EXPECT_EQ(5u, downloaded.size()) << "one download per slice, none for a gap";
+  EXPECT_EQ(-32768, Voxel(2));
+  EXPECT_EQ(5, Voxel(3));
+  EXPECT_TRUE(loader->IsVolumeImageReadyInHighQuality());
+  EXPECT_TRUE(loader->IsLoadingFinished());
+  EXPECT_EQ(1u, counter->ready);
+}
+
+TEST_F(SeriesLoader, ASeriesWithNothingRegularFailsAndSaysWhy)
+{
+  Create(true);
+  loader->LoadSeries("s");
+  AnswerSeries(MakeSeries(ZSlices({0, 1, 2.7, 4.1, 6.9, 7.3})));
+  EXPECT_FALSE(loader->HasGeometry());
+  EXPECT_TRUE(loader->HasFailed());
+  EXPECT_TRUE(loader->IsLoadingFinished());
+  EXPECT_EQ("cannot be shown, its slices are not regularly spaced", loader->GetFailure());
+  EXPECT_EQ(0u, Oracle().GetRunningCount());
+  EXPECT_EQ(0u, counter->geometry);
+}
+
+TEST_F(SeriesLoader, FailedRequestsEndInAStatedState)
+{
+  const struct
+  {
+    unsigned short status;
+    const char* failure;
+  } cases[] = {
+      {0, "failed, server unreachable"},
+      {404, "failed, not on the server"},
+      {500, "failed, server error (HTTP 500)"},
+  };
+  for (const auto& c : cases)
+  {
+    TestLoadersContext context;
+    auto target = std::make_shared<DicomVolumeImage>();
+    auto ct = VelkoraSeriesVolumeProgressiveLoader::CreateLoader(context, target, true);
+    ct->LoadSeries("s");
+    context.GetOracle().Fail(0, c.status);
+    EXPECT_EQ(c.failure, ct->GetFailure());
+    EXPECT_TRUE(ct->IsLoadingFinished());
+  }
+
+  // Every slice download failing: the loader finishes, not in high quality.
+  Create(true);
+  loader->LoadSeries("s");
+  AnswerSeries(MakeSeries(ZSlices({0, 2.5, 5})));
+  while (Oracle().GetRunningCount() > 0)
+  {
+    EXPECT_FALSE(loader->IsLoadingFinished());
+    Oracle().Fail(0, 0);
+  }
+  EXPECT_TRUE(loader->IsLoadingFinished());
+  EXPECT_FALSE(loader->IsVolumeImageReadyInHighQuality());
+  EXPECT_EQ(0u, counter->ready);
+  EXPECT_EQ(5u, loader->GetFailedSlicesCount()) << "the plan of three slices from slice 0";
 }
 
 TEST_F(SeriesLoader, ASingleSliceGetsASpacingOfOne)

@@ -86,7 +86,7 @@ TEST(SlicesSorter, ShuffledSlicesComeOutByDepthWithTheirPayloads)
   EXPECT_EQ(40, deleted) << "the sorter deletes its payloads";
 }
 
-TEST(SlicesSorter, OneOddSliceIsDroppedTwoMakeTheSeriesUnsortable)
+TEST(SlicesSorter, SlicesOfAnotherNormalThanMostAreDropped)
 {
   const PlaneGeometry tilted(Vector(0, 0, 10), Vector(1, 0, 0),
                              Vector(0, std::sqrt(0.5), std::sqrt(0.5)));
@@ -102,6 +102,7 @@ TEST(SlicesSorter, OneOddSliceIsDroppedTwoMakeTheSeriesUnsortable)
     }
     ASSERT_TRUE(sorter.Sort()) << "49 of 50 slices share their normal";
     EXPECT_EQ(49u, sorter.GetCount());
+    EXPECT_EQ(1u, sorter.GetOtherNormalsCount());
     EXPECT_EQ(1, deleted) << "the dropped slice's payload is deleted";
     for (size_t i = 0; i < sorter.GetCount(); i++)
     {
@@ -109,13 +110,104 @@ TEST(SlicesSorter, OneOddSliceIsDroppedTwoMakeTheSeriesUnsortable)
     }
   }
 
-  SlicesSorter sorter;
+  // Two odd slices, and a tilted half that comes first: the most common normal wins.
+  SlicesSorter two;
   for (int k = 0; k < 50; k++)
   {
-    sorter.Add(k == 3 ? tilted : (k == 30 ? reversed : Axial(k)));
+    two.Add(k == 3 ? tilted : (k == 30 ? reversed : Axial(k)));
   }
-  EXPECT_FALSE(sorter.Sort());
-  EXPECT_EQ(50u, sorter.GetCount()) << "a failed sort changes nothing";
+  ASSERT_TRUE(two.Sort());
+  EXPECT_EQ(48u, two.GetCount());
+  EXPECT_EQ(2u, two.GetOtherNormalsCount());
+
+  SlicesSorter half;
+  for (int k = 0; k < 21; k++)
+  {
+    half.Add(k < 10 ? PlaneGeometry(Vector(0, 0, k), tilted.GetAxisX(), tilted.GetAxisY())
+                    : Axial(k));
+  }
+  ASSERT_TRUE(half.Sort());
+  EXPECT_EQ(11u, half.GetCount());
+  EXPECT_EQ(10u, half.GetOtherNormalsCount());
+  EXPECT_TRUE(VectorMath::IsNear(Vector(0, 0, 1), half.GetPlane(0).GetNormal()));
+}
+
+TEST(SlicesSorter, RegularStackToleratesJitterAndLeavesGaps)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<double> depths;
+    double dx;               // in-plane shift of slice 1
+    double step;             // 0: no regular stack
+    std::vector<int> places; // of each sorted slice, -1 when left out
+  };
+  std::vector<double> jittered, fourDecimals, drifting;
+  for (int k = 0; k < 300; k++)
+  {
+    jittered.push_back(-120 + 2.5 * k + (k == 1 ? 0.0001 : 0));
+    fourDecimals.push_back(std::round((-99.3 + k * 0.9765625) * 1e4) / 1e4);
+    drifting.push_back(k * 2.5 * 1.00004); // a step 0.1 um longer than the nominal one
+  }
+  std::vector<int> identity(300);
+  std::iota(identity.begin(), identity.end(), 0);
+
+  const Case cases[] = {
+      {"regular", {0, 2.5, 5, 7.5}, 0, 2.5, {0, 1, 2, 3}},
+      {"one missing slice", {0, 2.5, 5, 10, 12.5}, 0, 2.5, {0, 1, 2, 4, 5}},
+      {"three missing slices", {0, 2.5, 12.5, 15}, 0, 2.5, {0, 1, 5, 6}},
+      {"jitter below 1 % of the step", {0, 2.52, 4.98, 7.5}, 0, 2.5, {0, 1, 2, 3}},
+      {"jitter above 1 % leaves the slice out", {0, 2.5, 5.2, 7.5, 10}, 0, 2.5, {0, 1, -1, 3, 4}},
+      {"shifted in the plane", {0, 2.5, 5, 7.5, 10}, 0.2, 2.5, {0, -1, 2, 3, 4}},
+      {"the same place twice", {0, 2.5, 2.5, 5}, 0, 2.5, {0, 1, -1, 2}},
+      {"the first slice off its place", {0.3, 2.5, 5, 7.5, 10}, 0, 2.5, {-1, 0, 1, 2, 3}},
+      {"mixed steps of 2.5 and 5", {0, 2.5, 5, 10, 15, 17.5}, 0, 2.5, {0, 1, 2, 4, 6, 7}},
+      {"mixed steps of 2 and 3", {0, 2, 5, 7, 10, 12}, 0, 1, {0, 2, 5, 7, 10, 12}},
+      {"two slices far apart", {0, 300}, 0, 300, {0, 1}},
+      {"nothing regular", {0, 1, 2.7, 4.1, 6.9, 7.3}, 0, 0, {}},
+      {"too sparse to stack", {0, 100, 100.3}, 0, 0, {}},
+  };
+  for (const Case& c : cases)
+  {
+    SlicesSorter sorter;
+    for (size_t i = 0; i < c.depths.size(); i++)
+    {
+      sorter.Add(Axial(c.depths[i], i == 1 ? c.dx : 0));
+    }
+    ASSERT_TRUE(sorter.Sort());
+    double step = 0;
+    std::vector<int> places;
+    ASSERT_EQ(c.step != 0, sorter.ComputeRegularStack(step, places)) << c.name;
+    if (c.step != 0)
+    {
+      EXPECT_NEAR(c.step, step, SlicesSorter::StackTolerance * c.step) << c.name;
+      EXPECT_EQ(c.places, places) << c.name;
+    }
+  }
+
+  for (const std::vector<double>* depths : {&jittered, &fourDecimals, &drifting})
+  {
+    SlicesSorter sorter;
+    for (double depth : *depths)
+    {
+      sorter.Add(Axial(depth));
+    }
+    ASSERT_TRUE(sorter.Sort());
+    double step = 0;
+    std::vector<int> places;
+    ASSERT_TRUE(sorter.ComputeRegularStack(step, places));
+    EXPECT_EQ(identity, places) << "no slice of 300 left out, none doubled";
+    EXPECT_NEAR((depths->back() - depths->front()) / 299, step, 1e-6);
+  }
+
+  SlicesSorter single;
+  single.Add(Axial(4));
+  ASSERT_TRUE(single.Sort());
+  double step = 0;
+  std::vector<int> places;
+  ASSERT_TRUE(single.ComputeRegularStack(step, places));
+  EXPECT_EQ(1.0, step);
+  EXPECT_EQ(std::vector<int>{0}, places);
 }
 
 TEST(SlicesSorter, TwoSlicesOfDifferentNormalsKeepTheFirst)

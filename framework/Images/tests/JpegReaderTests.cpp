@@ -2,6 +2,7 @@
 #include "Images/JpegReader.h"
 
 #include "Images/Image.h"
+#include "Images/ImageProcessing.h"
 #include "Images/tests/ImageTestEncoders.h"
 #include "Images/tests/ImageTestHelpers.h"
 #include "tests/support/FrameworkTestSupport.h"
@@ -159,8 +160,8 @@ TEST(JpegReader, CorruptedDataIsRefused)
   EXPECT_GT(refused, 0u);
 }
 
-// The frame header can announce 65500 x 65500 pixels with a few bytes of data: that must fail
-// on the missing data, without the reader allocating and clearing 12 GB first.
+// The frame header can announce 65500 x 65500 pixels with a few bytes of data: that must be
+// refused from the header, before the reader or libjpeg allocate anything for that size.
 TEST(JpegReader, HugeAnnouncedSizeWithoutData)
 {
   std::unique_ptr<Image> image = MakeSmoothImage(PixelFormat_RGB24, 16, 16);
@@ -172,8 +173,17 @@ TEST(JpegReader, HugeAnnouncedSizeWithoutData)
   jpeg[sof + 6] = '\xdc';
   jpeg[sof + 7] = '\xff';
   jpeg[sof + 8] = '\xdc';
-  EXPECT_EQ("Error during JPEG decoding: Corrupt JPEG data: premature end of data segment",
+  EXPECT_EQ("Error during JPEG decoding: " + std::to_string(jpeg.size()) +
+                " bytes cannot hold the 65500 x 65500 pixels that the header announces",
             MessageOf(jpeg));
+
+  // A flat image, the most compressible, stays well within the bound at its real size.
+  Image flat(PixelFormat_Grayscale8, 1024, 1024);
+  SetImageValue(flat, 17);
+  JpegReader reader;
+  reader.ReadFromMemory(ImageTestEncoders::EncodeJpeg(flat, 50));
+  EXPECT_EQ(1024u, reader.GetWidth());
+  EXPECT_NEAR(17, static_cast<const uint8_t*>(reader.GetConstRow(1000))[1000], 2);
 }
 
 // Progressive images are buffered whole by libjpeg before the first row: a tiny file that
@@ -188,7 +198,9 @@ TEST(JpegReader, HugeAnnouncedProgressiveImage)
   jpeg[sof + 6] = '\x30';
   jpeg[sof + 7] = '\x75';
   jpeg[sof + 8] = '\x30';
-  EXPECT_EQ("Error during JPEG decoding: Backing store not supported", MessageOf(jpeg));
+  EXPECT_EQ("Error during JPEG decoding: " + std::to_string(jpeg.size()) +
+                " bytes cannot hold the 30000 x 30000 pixels that the header announces",
+            MessageOf(jpeg));
 
   // The same image at its real size decodes.
   JpegReader reader;

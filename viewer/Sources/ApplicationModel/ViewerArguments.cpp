@@ -23,7 +23,8 @@ namespace VelkoraKrale
 
   bool ViewerArguments::HasRequired() const
   {
-    return Has("ctseries") && Has("rtdose") && Has("rtstruct");
+    // A study without dose or structure set opens its CT alone.
+    return Has("ctseries");
   }
 
   void ViewerArguments::Log() const

@@ -21,7 +21,7 @@ namespace VelkoraKrale
     // The empty text when the argument was not given.
     std::string GetValue(const std::string& name) const;
 
-    // "ctseries", "rtdose" and "rtstruct" are all given (possibly empty).
+    // "ctseries" is given (possibly empty); "rtdose" and "rtstruct" may be missing.
     bool HasRequired() const;
 
     // One INFO line with their count, then one per argument: "  [name] = [value]".

@@ -6,6 +6,7 @@
 #include "Logging/Logging.h"
 
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 namespace VelkoraKrale
@@ -26,14 +27,14 @@ namespace VelkoraKrale
       return !identifier.empty();
     }
 
-    // The texts of a loader that is not under way: "none" when it was not asked for, "failed,
+    // The texts of a loader that is not under way: `absent` when it was not asked for, "failed,
     // <why>"; false, leaving `text` alone, for a loader at work or done.
     template <typename Loader>
-    bool DescribeIdle(std::string& text, const Loader& loader, bool requested)
+    bool DescribeIdle(std::string& text, const Loader& loader, bool requested, const char* absent)
     {
       if (!requested)
       {
-        text = "none";
+        text = absent;
         return true;
       }
       if (loader.HasFailed())
@@ -84,8 +85,7 @@ namespace VelkoraKrale
 
   bool ViewerLoaders::IsFinished() const
   {
-    const bool ct =
-        !ctRequested_ || ctLoader_->HasFailed() || ctLoader_->IsVolumeImageReadyInHighQuality();
+    const bool ct = !ctRequested_ || ctLoader_->IsLoadingFinished();
     const bool dose =
         !doseRequested_ || doseLoader_->HasFailed() || doseLoader_->IsPixelDataLoaded();
     const bool structures = !structuresRequested_ || structuresLoader_->HasFailed() ||
@@ -95,8 +95,8 @@ namespace VelkoraKrale
 
   bool ViewerLoaders::IsReadyForDoseVolumeHistograms() const
   {
-    const bool ct =
-        !ctRequested_ || ctLoader_->HasFailed() || ctLoader_->IsVolumeImageReadyInHighQuality();
+    // Once nothing more comes for the CT, in full quality or not.
+    const bool ct = !ctRequested_ || ctLoader_->IsLoadingFinished();
     return ct && doseLoader_->IsPixelDataLoaded() && dose_->HasDicomParameters() &&
            structuresLoader_->AreStructuresReady() && structuresLoader_->HasContent();
   }
@@ -109,8 +109,12 @@ namespace VelkoraKrale
   std::string ViewerLoaders::DescribeCt() const
   {
     const VelkoraSeriesVolumeProgressiveLoader& loader = *ctLoader_;
+    if (ctRequested_ && loader.HasFailed())
+    {
+      return loader.GetFailure(); // "failed, ..." or "cannot be shown, ..."
+    }
     std::string idle;
-    if (DescribeIdle(idle, loader, ctRequested_))
+    if (DescribeIdle(idle, loader, ctRequested_, "no CT series given"))
     {
       return idle;
     }
@@ -121,11 +125,22 @@ namespace VelkoraKrale
 
     std::vector<unsigned int> counts;
     loader.GetSlicesCountByQuality(counts);
-    const unsigned int total = loader.GetImageGeometry().GetDepth();
+    // The slices of the series, not the volume's places: a gap has none.
+    const unsigned int total = static_cast<unsigned int>(loader.GetSlicesCount());
     std::string text;
     if (loader.IsVolumeImageReadyInHighQuality() && counts.back() == total)
     {
       text = std::to_string(total) + " slices";
+    }
+    else if (loader.IsLoadingFinished() && loader.GetFailedSlicesCount() > 0 &&
+             std::accumulate(counts.begin(), counts.end(), 0u) == 0)
+    {
+      return "failed, no slice arrived: " + loader.GetLastSliceFailure();
+    }
+    else if (loader.IsLoadingFinished())
+    {
+      text = std::to_string(counts.back()) + " of " + std::to_string(total) +
+             " slices at full quality";
     }
     else
     {
@@ -138,7 +153,18 @@ namespace VelkoraKrale
     }
     if (loader.GetFailedSlicesCount() > 0)
     {
-      text += ", " + std::to_string(loader.GetFailedSlicesCount()) + " downloads failed";
+      text += ", " + std::to_string(loader.GetFailedSlicesCount()) + " downloads failed (" +
+              loader.GetLastSliceFailure() + ")";
+    }
+    return text;
+  }
+
+  std::string ViewerLoaders::DescribeCtWarnings() const
+  {
+    std::string text;
+    for (const std::string& warning : ctLoader_->GetWarnings())
+    {
+      text += (text.empty() ? "" : "; ") + warning;
     }
     return text;
   }
@@ -147,7 +173,7 @@ namespace VelkoraKrale
   {
     const VelkoraMultiframeVolumeLoader& loader = *doseLoader_;
     std::string idle;
-    if (DescribeIdle(idle, loader, doseRequested_))
+    if (DescribeIdle(idle, loader, doseRequested_, "no dose in this study"))
     {
       return idle;
     }
@@ -167,7 +193,7 @@ namespace VelkoraKrale
   {
     const DicomStructureSetLoader& loader = *structuresLoader_;
     std::string idle;
-    if (DescribeIdle(idle, loader, structuresRequested_))
+    if (DescribeIdle(idle, loader, structuresRequested_, "no structure set in this study"))
     {
       return idle;
     }

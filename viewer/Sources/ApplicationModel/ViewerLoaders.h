@@ -66,15 +66,22 @@ namespace VelkoraKrale
     // The CT was launched and has failed as a whole.
     bool HasCtFailed() const;
 
-    // "none", "loading", "failed, <why>", "loading 120 slices: 3 exact 40 JPEG 90 77 JPEG 50"
-    // (", 2 downloads failed"), "120 slices".
+    // "no CT series given", "loading", "failed, <why>", "cannot be shown, <why>", "loading 120
+    // slices: 3 exact 40 JPEG 90 77 JPEG 50" (", 2 downloads failed (<why>)"), "120 slices", and
+    // once nothing more comes: "118 of 120 slices at full quality, ...", "failed, no slice
+    // arrived: <why>".
     std::string DescribeCt() const;
 
-    // "none", "loading", "failed, <why>", "up to 63.2 GY" (the highest voxel in the dose units).
+    // What was left out of the CT series and where its gaps are ("CT has a gap at z = 12.5 mm"),
+    // joined by "; "; empty for a regular series.
+    std::string DescribeCtWarnings() const;
+
+    // "no dose in this study", "loading", "failed, <why>", "up to 63.2 GY" (the highest voxel in
+    // the dose units).
     std::string DescribeDose() const;
 
-    // "none", "loading", "failed, <why>", "16 structures, placing on the CT (3 / 120 slices)",
-    // "16 structures".
+    // "no structure set in this study", "loading", "failed, <why>", "16 structures, placing on
+    // the CT (3 / 120 slices)", "16 structures".
     std::string DescribeStructures() const;
   };
 } // namespace VelkoraKrale

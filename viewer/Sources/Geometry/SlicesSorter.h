@@ -1,5 +1,5 @@
-// Orders the slices of a series along their common normal and checks that they are regularly
-// spaced, so that they can be stacked into one volume.
+// Orders the slices of a series along their common normal and finds the regular step on which
+// they stack into one volume.
 #pragma once
 
 #include "Geometry/PlaneGeometry.h"
@@ -40,6 +40,7 @@ namespace VelkoraKrale
     std::vector<std::unique_ptr<SliceWithDepth>> slices_;
     bool hasNormal_;
     Vector normal_;
+    size_t otherNormals_;
 
     const SliceWithDepth& GetSlice(size_t index) const;
 
@@ -71,14 +72,28 @@ namespace VelkoraKrale
     // Without a payload: ErrorCode_BadSequenceOfCalls.
     const Velkora::IDynamicObject& GetPayload(size_t index) const;
 
-    // Keeps the slices whose normal all of them but at most one share, dropping (and deleting)
-    // the others, and orders them by increasing depth along that normal; ties keep their order
-    // of insertion. False, with nothing changed, for no slice or no such common normal.
+    // Keeps the slices of the most common normal (the first found on a tie), dropping (and
+    // deleting) the others, and orders them by increasing depth along that normal; ties keep
+    // their order of insertion. False, with nothing changed, for no slice.
     bool Sort();
+
+    // How many slices the last Sort() dropped for another orientation.
+    size_t GetOtherNormalsCount() const { return otherNormals_; }
 
     // The distance from slice 0 to slice 1 along slice 0's normal (1.0 for fewer than two
     // slices), and whether every slice lies within 0.001 mm of its place at that regular
     // spacing. Slices not sorted (or two at one position) raise ErrorCode_BadSequenceOfCalls.
     bool ComputeSpacingBetweenSlices(double& spacing) const;
+
+    // The share of the step by which a slice may lie off its place on a regular stack.
+    static constexpr double StackTolerance = 0.01;
+
+    // Lays the sorted slices on the largest regular step on which most of them lie within
+    // StackTolerance of the step: places[i] is slice i's index on that stack (the first slice
+    // kept is at 0; missing slices leave gaps), or -1 for a slice left out (off its place, or at
+    // the place of an earlier slice). A single slice gets the step 1.0. False, when no step
+    // holds at least half of the slices on at most four times as many places, or when the
+    // slices are not sorted.
+    bool ComputeRegularStack(double& step, std::vector<int>& places) const;
   };
 } // namespace VelkoraKrale

@@ -3,6 +3,7 @@
 
 #include "Core/VelkoraException.h"
 #include "Logging/Logging.h"
+#include "Oracle/RequestFailure.h"
 
 #include <algorithm>
 
@@ -140,19 +141,16 @@ namespace VelkoraKrale
       LOG(ERROR) << "Error in the state machine, stopping all processing. Caller: "
                  << message.GetSource().GetCallerText() << ". Error: " << e.What()
                  << " Details: " << e.GetDetails();
-      Fail(message.GetSource().GetCallerText(), e);
+      Fail(e);
     }
   }
 
-  void LoaderStateMachine::Fail(const std::string& callerText, const Velkora::VelkoraException& e)
+  void LoaderStateMachine::Fail(const Velkora::VelkoraException& e)
   {
+    // The log has the step and the error; the user reads the cause in words.
     if (failure_.empty())
     {
-      failure_ = callerText + ": " + e.What();
-      if (e.HasDetails())
-      {
-        failure_ += std::string(" (") + e.GetDetails() + ")";
-      }
+      failure_ = RequestFailure::Describe(e);
     }
     Clear();
   }
@@ -164,6 +162,6 @@ namespace VelkoraKrale
                   "stopping all processing. Caller: "
                << message.GetSource().GetCallerText();
     LOG(ERROR) << "Error: " << e.What() << " Details: " << e.GetDetails();
-    Fail(message.GetSource().GetCallerText(), e);
+    Fail(e);
   }
 } // namespace VelkoraKrale

@@ -63,7 +63,7 @@ namespace VelkoraKrale
     unsigned int activeCommands_;
     std::string failure_; // empty while nothing failed
 
-    void Fail(const std::string& callerText, const Velkora::VelkoraException& e);
+    void Fail(const Velkora::VelkoraException& e);
 
     // Hands the first pending command to the scheduler if fewer than simultaneousDownloads_ are
     // in flight.
@@ -95,7 +95,7 @@ namespace VelkoraKrale
     bool IsActive() const { return active_; }
 
     // Whether a request or the handling of an answer failed, which stops the machine, and that
-    // failure in one line (the step that failed and the error).
+    // failure in a user's words (the log names the step and the error).
     bool HasFailed() const { return !failure_.empty(); }
 
     const std::string& GetFailure() const { return failure_; }

@@ -9,9 +9,14 @@
 #include "Images/ImageProcessing.h"
 #include "Loaders/BasicFetchingStrategy.h"
 #include "Logging/Logging.h"
+#include "Oracle/RequestFailure.h"
 #include "Volumes/DicomVolumeImageMPRSlicer.h"
 
 #include <json/value.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace VelkoraKrale
 {
@@ -32,45 +37,171 @@ namespace VelkoraKrale
     }
   } // namespace
 
-  void VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::CheckSlicesAreCompatible(
-      const std::vector<const DicomInstanceParameters*>& slices)
+  namespace
   {
-    for (size_t i = 0; i < slices.size(); i++)
+    // "1 slice" or "3 slices".
+    std::string CountSlices(size_t count)
     {
-      if (slices[i]->GetNumberOfFrames() != 1)
+      return std::to_string(count) + (count == 1 ? " slice" : " slices");
+    }
+
+    void WarnLeftOut(std::vector<std::string>& warnings, size_t count, const char* reason)
+    {
+      if (count > 0)
       {
-        ThrowGeometryError(Velkora::ErrorCode_BadGeometry,
-                           "This class does not support multi-frame images");
+        warnings.push_back("CT: " + CountSlices(count) + " " + reason + " left out");
       }
     }
 
-    for (size_t i = 1; i < slices.size(); i++)
+    // A position in millimetres, with at most two decimals and without trailing zeros.
+    std::string FormatMillimetres(double value)
     {
-      const DicomInstanceParameters& a = *slices[i - 1];
-      const DicomInstanceParameters& b = *slices[i];
-      if (!SpatialToolbox::IsParallel(a.GetGeometry().GetNormal(), b.GetGeometry().GetNormal()))
+      char text[32];
+      snprintf(text, sizeof(text), "%.2f", value);
+      std::string s(text);
+      while (s.back() == '0')
       {
-        ThrowGeometryError(Velkora::ErrorCode_BadGeometry,
-                           "A slice in the volume image is not parallel to the others");
+        s.pop_back();
       }
-      if (a.GetExpectedPixelFormat() != b.GetExpectedPixelFormat())
+      if (s.back() == '.')
       {
-        ThrowGeometryError(Velkora::ErrorCode_IncompatibleImageFormat,
-                           "The pixel format changes across the slices of the volume image");
+        s.pop_back();
       }
-      if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+      return s == "-0" ? "0" : s;
+    }
+
+    // The patient axis along which a normal mostly runs, and the coordinate on it.
+    void GetMainAxis(char& name, size_t& axis, const Vector& normal)
+    {
+      axis = 2;
+      for (size_t i = 0; i < 2; i++)
       {
-        ThrowGeometryError(Velkora::ErrorCode_IncompatibleImageSize,
-                           "The width/height of slices are not constant in the volume image");
+        if (std::abs(normal[i]) > std::abs(normal[axis]))
+        {
+          axis = i;
+        }
       }
-      if (!VectorMath::IsNear(a.GetPixelSpacingX(), b.GetPixelSpacingX(),
-                              PIXEL_SPACING_TOLERANCE) ||
-          !VectorMath::IsNear(a.GetPixelSpacingY(), b.GetPixelSpacingY(), PIXEL_SPACING_TOLERANCE))
+      name = static_cast<char>('x' + axis);
+    }
+
+    bool HasSameLayout(const DicomInstanceParameters& a, const DicomInstanceParameters& b)
+    {
+      return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+             a.GetExpectedPixelFormat() == b.GetExpectedPixelFormat() &&
+             VectorMath::IsNear(a.GetPixelSpacingX(), b.GetPixelSpacingX(),
+                                PIXEL_SPACING_TOLERANCE) &&
+             VectorMath::IsNear(a.GetPixelSpacingY(), b.GetPixelSpacingY(),
+                                PIXEL_SPACING_TOLERANCE);
+    }
+  } // namespace
+
+  void VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::KeepMajority(
+      std::vector<const DicomInstanceParameters*>& slices)
+  {
+    std::vector<const DicomInstanceParameters*> singleFrame;
+    for (const DicomInstanceParameters* slice : slices)
+    {
+      if (slice->GetNumberOfFrames() == 1)
       {
-        ThrowGeometryError(Velkora::ErrorCode_BadGeometry,
-                           "The pixel spacing of the slices change across the volume image");
+        singleFrame.push_back(slice);
       }
     }
+    WarnLeftOut(warnings_, slices.size() - singleFrame.size(), "of several frames");
+    if (singleFrame.empty())
+    {
+      ThrowGeometryError(Velkora::ErrorCode_BadGeometry,
+                         "its images have several frames, which the viewer cannot show");
+    }
+
+    // The most common layout (size, pixel format and spacing), the first found on a tie.
+    const DicomInstanceParameters* majority = singleFrame.front();
+    size_t majorityCount = 0;
+    for (const DicomInstanceParameters* candidate : singleFrame)
+    {
+      const size_t count =
+          static_cast<size_t>(std::count_if(singleFrame.begin(), singleFrame.end(),
+                                            [candidate](const DicomInstanceParameters* other)
+                                            { return HasSameLayout(*candidate, *other); }));
+      if (count > majorityCount)
+      {
+        majority = candidate;
+        majorityCount = count;
+      }
+      if (2 * majorityCount > singleFrame.size())
+      {
+        break;
+      }
+    }
+
+    size_t otherSize = 0, otherFormat = 0, otherSpacing = 0;
+    slices.clear();
+    for (const DicomInstanceParameters* slice : singleFrame)
+    {
+      if (HasSameLayout(*majority, *slice))
+      {
+        slices.push_back(slice);
+      }
+      else if (slice->GetWidth() != majority->GetWidth() ||
+               slice->GetHeight() != majority->GetHeight())
+      {
+        otherSize++;
+      }
+      else if (slice->GetExpectedPixelFormat() != majority->GetExpectedPixelFormat())
+      {
+        otherFormat++;
+      }
+      else
+      {
+        otherSpacing++;
+      }
+    }
+    WarnLeftOut(warnings_, otherSize, "of another size");
+    WarnLeftOut(warnings_, otherFormat, "of another pixel format");
+    WarnLeftOut(warnings_, otherSpacing, "of another pixel spacing");
+  }
+
+  void VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::DescribeGaps()
+  {
+    char axisName;
+    size_t axis;
+    const PlaneGeometry& plane = geometry_->GetAxialPlane();
+    GetMainAxis(axisName, axis, plane.GetNormal());
+    const double step = geometry_->GetVoxelSize(ProjectionAxis_Axial)[2];
+
+    // Each run of missing places, as the range of its positions.
+    std::vector<std::string> gaps;
+    for (size_t k = 0; k < slices_.size(); k++)
+    {
+      if (slices_[k] != nullptr)
+      {
+        continue;
+      }
+      size_t end = k;
+      while (end + 1 < slices_.size() && slices_[end + 1] == nullptr)
+      {
+        end++;
+      }
+      const double from = (plane.GetOrigin() + (k * step) * plane.GetNormal())[axis];
+      const double to = (plane.GetOrigin() + (end * step) * plane.GetNormal())[axis];
+      gaps.push_back(end == k ? FormatMillimetres(from)
+                              : FormatMillimetres(from) + " to " + FormatMillimetres(to));
+      k = end;
+    }
+
+    if (gaps.empty())
+    {
+      return;
+    }
+    std::string text = gaps.size() == 1 ? std::string("CT has a gap at ")
+                                        : "CT has " + std::to_string(gaps.size()) + " gaps, at ";
+    text += std::string(1, axisName) + " = ";
+    const size_t listed = std::min<size_t>(gaps.size(), 3);
+    for (size_t i = 0; i < listed; i++)
+    {
+      text += (i == 0 ? "" : ", ") + gaps[i];
+    }
+    text += gaps.size() > listed ? ", ... mm" : " mm";
+    warnings_.push_back(text);
   }
 
   void VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::ComputeGeometry(SlicesSorter& slices)
@@ -78,6 +209,8 @@ namespace VelkoraKrale
     geometry_.reset();
     slices_.clear();
     slicesRevision_.clear();
+    warnings_.clear();
+    instancesCount_ = 0;
 
     if (slices.GetCount() == 0)
     {
@@ -90,6 +223,7 @@ namespace VelkoraKrale
       ThrowGeometryError(Velkora::ErrorCode_ParameterOutOfRange,
                          "Cannot sort the 3D slices of a DICOM series");
     }
+    WarnLeftOut(warnings_, slices.GetOtherNormalsCount(), "of another orientation");
 
     std::vector<const DicomInstanceParameters*> sorted;
     sorted.reserve(slices.GetCount());
@@ -97,29 +231,56 @@ namespace VelkoraKrale
     {
       sorted.push_back(&dynamic_cast<const DicomInstanceParameters&>(slices.GetPayload(i)));
     }
-    CheckSlicesAreCompatible(sorted);
+    KeepMajority(sorted);
 
-    double spacing;
-    if (!slices.ComputeSpacingBetweenSlices(spacing))
+    // The slices kept, in their sorted order, on a regular stack.
+    SlicesSorter kept;
+    for (const DicomInstanceParameters* slice : sorted)
     {
-      ThrowGeometryError(Velkora::ErrorCode_BadGeometry,
-                         "The origins of the slices of a volume image are not regularly spaced");
+      kept.Add(slice->GetGeometry());
+    }
+    kept.Sort();
+    double spacing;
+    std::vector<int> places;
+    if (!kept.ComputeRegularStack(spacing, places))
+    {
+      ThrowGeometryError(Velkora::ErrorCode_BadGeometry, "its slices are not regularly spaced");
     }
     LOG(TRACE) << "Computed spacing between slices: " << spacing;
 
-    const DicomInstanceParameters& first = *sorted.front();
-    auto geometry = std::make_unique<VolumeImageGeometry>();
-    geometry->SetVoxelCounts(first.GetWidth(), first.GetHeight(),
-                             static_cast<uint32_t>(sorted.size()));
-    geometry->SetAxialPlane(slices.GetPlane(0));
-    geometry->SetVoxelSize(first.GetPixelSpacingX(), first.GetPixelSpacingY(), spacing);
-
-    for (const DicomInstanceParameters* slice : sorted)
+    size_t offStep = 0;
+    const DicomInstanceParameters* first = nullptr;
+    for (size_t i = 0; i < sorted.size(); i++)
     {
-      slices_.push_back(std::make_unique<DicomInstanceParameters>(*slice));
+      if (places[i] < 0)
+      {
+        offStep++;
+        continue;
+      }
+      if (slices_.size() <= static_cast<size_t>(places[i]))
+      {
+        slices_.resize(places[i] + 1);
+      }
+      slices_[places[i]] = std::make_unique<DicomInstanceParameters>(*sorted[i]);
+      first = places[i] == 0 ? sorted[i] : first;
+      instancesCount_++;
     }
-    slicesRevision_.assign(sorted.size(), 0);
+    WarnLeftOut(warnings_, offStep, "off the regular spacing");
+
+    auto geometry = std::make_unique<VolumeImageGeometry>();
+    geometry->SetVoxelCounts(first->GetWidth(), first->GetHeight(),
+                             static_cast<uint32_t>(slices_.size()));
+    geometry->SetAxialPlane(first->GetGeometry());
+    geometry->SetVoxelSize(first->GetPixelSpacingX(), first->GetPixelSpacingY(), spacing);
+    slicesRevision_.assign(slices_.size(), 0);
     geometry_ = std::move(geometry);
+    DescribeGaps();
+  }
+
+  bool VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::HasSlice(size_t index) const
+  {
+    CheckSliceIndex(index);
+    return slices_[index] != nullptr;
   }
 
   const VolumeImageGeometry&
@@ -148,6 +309,10 @@ namespace VelkoraKrale
   VelkoraSeriesVolumeProgressiveLoader::SeriesGeometry::GetSliceParameters(size_t index) const
   {
     CheckSliceIndex(index);
+    if (slices_[index] == nullptr)
+    {
+      throw Velkora::VelkoraException(Velkora::ErrorCode_InexistentItem);
+    }
     return *slices_[index];
   }
 
@@ -170,7 +335,7 @@ namespace VelkoraKrale
       : context_(context), active_(false), progressiveQuality_(progressiveQuality),
         startAtMiddle_(false), simultaneousDownloads_(4), volume_(volume),
         volumeImageReadyInHighQuality_(false), seriesPriority_(0), slicesPriority_(0),
-        failedSlices_(0)
+        failedSlices_(0), slicesInFlight_(0), planExhausted_(false)
   {
     if (volume_ == nullptr)
     {
@@ -221,14 +386,30 @@ namespace VelkoraKrale
   void VelkoraSeriesVolumeProgressiveLoader::LoadGeometry(
       const VelkoraRestApiCommand::SuccessMessage& message)
   {
-    Json::Value body;
-    message.ParseJsonBody(body);
-    if (body.type() != Json::objectValue)
+    try
     {
-      throw Velkora::VelkoraException(Velkora::ErrorCode_BadJson,
-                                      "JSON body should be an object value", false);
+      Json::Value body;
+      message.ParseJsonBody(body);
+      if (body.type() != Json::objectValue)
+      {
+        throw Velkora::VelkoraException(Velkora::ErrorCode_BadJson,
+                                        "JSON body should be an object value", false);
+      }
+      BuildVolume(body);
     }
+    catch (const Velkora::VelkoraException& e)
+    {
+      // A geometry error says why in its details; anything else means the answer was unreadable.
+      failure_ = e.GetErrorCode() == Velkora::ErrorCode_BadGeometry && e.HasDetails()
+                     ? std::string("cannot be shown, ") + e.GetDetails()
+                     : "cannot be shown, the server's description of the series cannot be read";
+      LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader::LoadGeometry(): " << e.What() << " "
+                 << e.GetDetails();
+    }
+  }
 
+  void VelkoraSeriesVolumeProgressiveLoader::BuildVolume(const Json::Value& body)
+  {
     SlicesSorter slices;
     slices.Reserve(body.size());
     for (const std::string& instanceId : body.getMemberNames())
@@ -242,6 +423,10 @@ namespace VelkoraKrale
     }
 
     seriesGeometry_.ComputeGeometry(slices);
+    for (const std::string& warning : seriesGeometry_.GetWarnings())
+    {
+      LOG(WARNING) << warning;
+    }
     const size_t count = seriesGeometry_.GetSlicesCount();
 
     if (count == 0)
@@ -256,6 +441,7 @@ namespace VelkoraKrale
                           false);
       volume_->StoreDicomParameters(first);
       volume_->GetPixelData().Clear();
+      FillGaps();
 
       const unsigned int start = startAtMiddle_ ? static_cast<unsigned int>(count / 2) : 0;
       strategy_ = std::make_unique<BasicFetchingStrategy>(
@@ -273,16 +459,37 @@ namespace VelkoraKrale
     Broadcast(DicomVolumeImage::GeometryReadyMessage(*volume_));
   }
 
+  void VelkoraSeriesVolumeProgressiveLoader::FillGaps()
+  {
+    // The lowest value of the pixels: a gap shows as the darkest band, never as a neighbour.
+    const Velkora::PixelFormat format = volume_->GetPixelData().GetFormat();
+    const int64_t lowest = format == Velkora::PixelFormat_SignedGrayscale16 ? -32768 : 0;
+    for (size_t k = 0; k < seriesGeometry_.GetSlicesCount(); k++)
+    {
+      if (!seriesGeometry_.HasSlice(k))
+      {
+        VoxelBuffer::SliceWriter writer(volume_->GetPixelData(), static_cast<unsigned int>(k));
+        Velkora::SetImageValue(writer.GetAccessor(), lowest);
+      }
+    }
+  }
+
   void VelkoraSeriesVolumeProgressiveLoader::ScheduleNextSliceDownload()
   {
     unsigned int sliceIndex = 0, quality = 0;
-    if (strategy_ == nullptr || !strategy_->TakeNext(sliceIndex, quality))
+    bool found = false;
+    while (strategy_ != nullptr && strategy_->TakeNext(sliceIndex, quality))
     {
-      if (!volumeImageReadyInHighQuality_)
+      if (seriesGeometry_.HasSlice(sliceIndex)) // a gap has nothing to download
       {
-        volumeImageReadyInHighQuality_ = true;
-        Broadcast(VolumeImageReadyInHighQuality(*this));
+        found = true;
+        break;
       }
+    }
+    if (!found)
+    {
+      planExhausted_ = true;
+      CheckFinished();
       return;
     }
 
@@ -322,8 +529,36 @@ namespace VelkoraKrale
     }
 
     command->AttachPayload(new SliceIndexPayload(sliceIndex));
+    slicesInFlight_++;
     std::unique_ptr<ILoadersContext::ILock> lock(context_.AcquireLocker());
     lock->Schedule(SharedSelf(), slicesPriority_, command.release());
+  }
+
+  void VelkoraSeriesVolumeProgressiveLoader::CheckFinished()
+  {
+    if (!planExhausted_ || slicesInFlight_ > 0 || volumeImageReadyInHighQuality_)
+    {
+      return;
+    }
+    const unsigned int best = progressiveQuality_ ? QUALITY_02 : QUALITY_00;
+    size_t missing = 0;
+    for (size_t k = 0; k < slicesQuality_.size(); k++)
+    {
+      if (seriesGeometry_.HasSlice(k) && (!slicesLoaded_[k] || slicesQuality_[k] != best))
+      {
+        missing++;
+      }
+    }
+    if (missing == 0)
+    {
+      volumeImageReadyInHighQuality_ = true;
+      Broadcast(VolumeImageReadyInHighQuality(*this));
+    }
+    else
+    {
+      LOG(WARNING) << "The CT finished loading without the exact pixels of " << missing << " of "
+                   << seriesGeometry_.GetInstancesCount() << " slices";
+    }
   }
 
   void VelkoraSeriesVolumeProgressiveLoader::SetSliceContent(unsigned int sliceIndex,
@@ -332,6 +567,10 @@ namespace VelkoraKrale
   {
     VELKORA_ASSERT(sliceIndex < slicesQuality_.size() &&
                    slicesQuality_.size() == volume_->GetPixelData().GetDepth());
+    if (slicesInFlight_ > 0)
+    {
+      slicesInFlight_--;
+    }
 
     if (!progressiveQuality_)
     {
@@ -342,9 +581,20 @@ namespace VelkoraKrale
     // A late preview never overwrites better pixels, but still keeps the downloads flowing.
     if (quality >= slicesQuality_[sliceIndex])
     {
+      try
       {
         VoxelBuffer::SliceWriter writer(volume_->GetPixelData(), sliceIndex);
         Velkora::CopyImage(writer.GetAccessor(), image);
+      }
+      catch (const Velkora::VelkoraException& e)
+      {
+        // A slice unlike its tags is lost like a failed download; the others go on.
+        failedSlices_++;
+        lastSliceFailure_ = "a slice unlike its description";
+        LOG(WARNING) << "VelkoraSeriesVolumeProgressiveLoader: slice " << sliceIndex
+                     << " does not fit the volume (" << e.What() << ")";
+        ScheduleNextSliceDownload();
+        return;
       }
       volume_->IncrementRevision();
       seriesGeometry_.IncrementSliceRevision(sliceIndex);
@@ -394,12 +644,18 @@ namespace VelkoraKrale
     const Velkora::VelkoraException& e = message.GetException();
     if (message.GetSource().GetKind() == IOracleCommand::Type_VelkoraRestApi)
     {
-      failure_ = std::string("the series' tags did not load: ") + e.What();
-      LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader: " << failure_;
+      failure_ = "failed, " + RequestFailure::Describe(e);
+      LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader: the series' tags did not load: "
+                 << e.What() << " (HTTP status " << static_cast<int>(e.GetHttpStatus()) << ")";
       return;
     }
 
+    if (slicesInFlight_ > 0)
+    {
+      slicesInFlight_--;
+    }
     failedSlices_++;
+    lastSliceFailure_ = RequestFailure::Describe(e);
     LOG(WARNING) << "VelkoraSeriesVolumeProgressiveLoader: a slice download failed (" << e.What()
                  << "); " << failedSlices_ << " so far";
     ScheduleNextSliceDownload();

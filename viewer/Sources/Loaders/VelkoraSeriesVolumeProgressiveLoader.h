@@ -19,6 +19,8 @@
 #include "Volumes/IGeometryProvider.h"
 #include "Volumes/IVolumeSlicer.h"
 
+#include <json/value.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,26 +46,44 @@ namespace VelkoraKrale
     static constexpr unsigned int QUALITY_02 = 2;
 
     // The geometry of the series, and the parameters and revision of each slice in volume order.
+    // A series of irregular slices stacks on the smallest regular step that covers it: a missing
+    // slice leaves a gap (a place without parameters), and the slices that do not fit the stack
+    // (another orientation, size, pixel format or spacing than most, or off the step) are left
+    // out with a warning.
     class SeriesGeometry
     {
     private:
       std::unique_ptr<VolumeImageGeometry> geometry_;
-      std::vector<std::unique_ptr<DicomInstanceParameters>> slices_;
+      std::vector<std::unique_ptr<DicomInstanceParameters>> slices_; // null at a gap
       std::vector<uint64_t> slicesRevision_;
+      size_t instancesCount_ = 0;
+      std::vector<std::string> warnings_;
 
-      static void CheckSlicesAreCompatible(const std::vector<const DicomInstanceParameters*>& s);
+      // Leaves out the slices unlike the majority, with a warning for each reason.
+      void KeepMajority(std::vector<const DicomInstanceParameters*>& slices);
+
+      void DescribeGaps();
 
     public:
-      // From the sorter's slices (their payloads are DicomInstanceParameters); failures carry
-      // the text of the inconsistency found.
+      // From the sorter's slices (their payloads are DicomInstanceParameters). A series of which
+      // nothing regular is left fails with ErrorCode_BadGeometry, the details saying why in a
+      // user's words.
       void ComputeGeometry(SlicesSorter& slices);
 
       bool HasGeometry() const { return geometry_ != nullptr; }
 
       const VolumeImageGeometry& GetImageGeometry() const;
 
+      // The places of the volume, gaps included.
       size_t GetSlicesCount() const { return slices_.size(); }
 
+      // The slices of the series that the volume holds.
+      size_t GetInstancesCount() const { return instancesCount_; }
+
+      // False at a gap.
+      bool HasSlice(size_t index) const;
+
+      // ErrorCode_InexistentItem at a gap.
       const DicomInstanceParameters& GetSliceParameters(size_t index) const;
 
       uint64_t GetSliceRevision(size_t index) const;
@@ -71,6 +91,9 @@ namespace VelkoraKrale
       void IncrementSliceRevision(size_t index);
 
       void CheckSliceIndex(size_t index) const;
+
+      // What was left out, and where the gaps are, for the user.
+      const std::vector<std::string>& GetWarnings() const { return warnings_; }
     };
 
   private:
@@ -89,13 +112,23 @@ namespace VelkoraKrale
     int seriesPriority_;
     int slicesPriority_;
     unsigned int failedSlices_;
-    std::string failure_; // why the series' tags did not load
+    unsigned int slicesInFlight_;
+    bool planExhausted_;
+    std::string failure_; // why the series cannot be shown
+    std::string lastSliceFailure_;
 
     VelkoraSeriesVolumeProgressiveLoader(ILoadersContext& context,
                                          const std::shared_ptr<DicomVolumeImage>& volume,
                                          bool progressiveQuality);
 
     void ScheduleNextSliceDownload();
+
+    // Once the last download has been answered: whether every slice arrived at its best quality.
+    void CheckFinished();
+
+    void BuildVolume(const Json::Value& body);
+
+    void FillGaps();
 
     void SetSliceContent(unsigned int sliceIndex, const Velkora::ImageAccessor& image,
                          unsigned int quality);
@@ -128,12 +161,28 @@ namespace VelkoraKrale
     // Once only (ErrorCode_BadSequenceOfCalls afterwards).
     void LoadSeries(const std::string& seriesId);
 
+    // Every slice arrived at its best quality.
     bool IsVolumeImageReadyInHighQuality() const { return volumeImageReadyInHighQuality_; }
+
+    // Nothing more will arrive: the series failed, or every planned download was answered.
+    bool IsLoadingFinished() const
+    {
+      return HasFailed() || (planExhausted_ && slicesInFlight_ == 0);
+    }
+
+    // The slices of the series that the volume holds (its depth counts the gaps too).
+    size_t GetSlicesCount() const { return seriesGeometry_.GetInstancesCount(); }
+
+    // What was left out of the series, and its gaps.
+    const std::vector<std::string>& GetWarnings() const { return seriesGeometry_.GetWarnings(); }
 
     // The slice downloads that failed: each is lost (never retried), and the next one starts.
     unsigned int GetFailedSlicesCount() const { return failedSlices_; }
 
-    // Whether the series' tags failed to load, and why (then nothing loads).
+    // Why the last slice download failed, in a user's words.
+    const std::string& GetLastSliceFailure() const { return lastSliceFailure_; }
+
+    // Whether the series cannot be shown, and why in a user's words (then nothing loads).
     bool HasFailed() const { return !failure_.empty(); }
 
     const std::string& GetFailure() const { return failure_; }

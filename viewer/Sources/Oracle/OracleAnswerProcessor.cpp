@@ -76,9 +76,10 @@ namespace VelkoraKrale
 
   void OracleAnswerProcessor::ProcessFailure(IMessageEmitter& emitter,
                                              const std::weak_ptr<IObserver>& receiver,
-                                             const IOracleCommand& command)
+                                             const IOracleCommand& command, unsigned short status)
   {
-    const Velkora::VelkoraException error(Velkora::ErrorCode_NetworkProtocol);
+    const Velkora::VelkoraException error(Velkora::ErrorCode_NetworkProtocol,
+                                          static_cast<Velkora::HttpStatus>(status));
     emitter.EmitMessage(receiver, OracleCommandExceptionMessage(command, error));
   }
 } // namespace VelkoraKrale

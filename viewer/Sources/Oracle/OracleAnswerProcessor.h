@@ -23,9 +23,10 @@ namespace VelkoraKrale
                                const IOracleCommand& command, const std::string& answer,
                                const IOracleCommand::HttpHeaders& answerHeaders);
 
-    // For any other status, a network error or a time-out: an OracleCommandExceptionMessage of
-    // ErrorCode_NetworkProtocol, without details.
+    // For any other status, a network error or a time-out (status 0): an
+    // OracleCommandExceptionMessage of ErrorCode_NetworkProtocol that carries the status as its
+    // HTTP status, without details.
     static void ProcessFailure(IMessageEmitter& emitter, const std::weak_ptr<IObserver>& receiver,
-                               const IOracleCommand& command);
+                               const IOracleCommand& command, unsigned short status);
   };
 } // namespace VelkoraKrale

@@ -78,6 +78,7 @@ namespace VelkoraKrale
           scene.HasLayer(layerDepth_))
       {
         configurator_->ApplyStyle(scene.GetLayer(layerDepth_));
+        lastConfiguratorRevision_ = configurator_->GetRevision();
       }
       return;
     }

@@ -14,6 +14,12 @@
 
 namespace VelkoraKrale
 {
+  namespace
+  {
+    // In mm, along any axis.
+    const double MINIMUM_POINT_DISTANCE = 0.1;
+  } // namespace
+
   ContourPolygon::ContourPolygon(const std::string& sopInstanceUid)
       : sopInstanceUid_(sopInstanceUid), hasSlice_(false), projectionAlongNormal_(0),
         sliceThickness_(0), lowCorner_{0, 0, 0}, highCorner_{0, 0, 0}
@@ -26,15 +32,29 @@ namespace VelkoraKrale
     {
       throw Velkora::VelkoraException(Velkora::ErrorCode_ParameterOutOfRange);
     }
-    points_ = coordinates;
     for (size_t axis = 0; axis < 3; axis++)
     {
-      lowCorner_[axis] = points_.empty() ? 0 : points_[axis];
+      lowCorner_[axis] = coordinates.empty() ? 0 : coordinates[axis];
       highCorner_[axis] = lowCorner_[axis];
-      for (size_t i = axis; i < points_.size(); i += 3)
+      for (size_t i = axis; i < coordinates.size(); i += 3)
       {
-        lowCorner_[axis] = std::min(lowCorner_[axis], points_[i]);
-        highCorner_[axis] = std::max(highCorner_[axis], points_[i]);
+        lowCorner_[axis] = std::min(lowCorner_[axis], coordinates[i]);
+        highCorner_[axis] = std::max(highCorner_[axis], coordinates[i]);
+      }
+    }
+
+    // A point closer than a tenth of a typical CT pixel to the last one kept adds nothing that
+    // shows, but a contour of 200,000 such points would weigh on every cut of every view.
+    points_.clear();
+    points_.reserve(coordinates.size());
+    for (size_t i = 0; i < coordinates.size(); i += 3)
+    {
+      const size_t last = points_.size();
+      if (last == 0 || std::abs(coordinates[i] - points_[last - 3]) >= MINIMUM_POINT_DISTANCE ||
+          std::abs(coordinates[i + 1] - points_[last - 2]) >= MINIMUM_POINT_DISTANCE ||
+          std::abs(coordinates[i + 2] - points_[last - 1]) >= MINIMUM_POINT_DISTANCE)
+      {
+        points_.insert(points_.end(), coordinates.begin() + i, coordinates.begin() + i + 3);
       }
     }
   }

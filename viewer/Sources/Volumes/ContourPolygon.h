@@ -42,7 +42,8 @@ namespace VelkoraKrale
     const std::string& GetSopInstanceUid() const { return sopInstanceUid_; }
 
     // `coordinates` holds x, y, z of each point in turn (its size a multiple of 3, else
-    // ErrorCode_ParameterOutOfRange); replaces the points.
+    // ErrorCode_ParameterOutOfRange); replaces the points, but for those within 0.1 mm along
+    // every axis of the last point kept.
     void SetPoints(const std::vector<double>& coordinates);
 
     size_t GetPointCount() const { return points_.size() / 3; }

@@ -90,8 +90,8 @@ namespace VelkoraKrale
     // Logs every contour whose slice is still unknown.
     void CheckReferencedSlices();
 
-    // The normal of the contours' slices: that of the first referenced slice in UID order, or
-    // (0, 0, 1) while none is known.
+    // The normal of the contours' slices: that of the first referenced slice in UID order, else
+    // the normal estimated from the contours' points, else (0, 0, 1).
     Vector GetNormal() const;
 
     // The estimate used for contours without a known slice; false if none could be made.

@@ -249,11 +249,12 @@ namespace VelkoraKrale
 
   Vector DicomStructureSet::GetNormal() const
   {
-    if (referencedSlices_.empty())
+    if (!referencedSlices_.empty())
     {
-      return Vector(0, 0, 1);
+      return referencedSlices_.begin()->second.plane.GetNormal();
     }
-    return referencedSlices_.begin()->second.plane.GetNormal();
+    // Contours that reference no slice lie on the planes their own points span.
+    return hasEstimatedNormal_ ? estimatedNormal_ : Vector(0, 0, 1);
   }
 
   bool DicomStructureSet::GetEstimatedNormal(Vector& normal) const

@@ -21,7 +21,7 @@ const loaderCode = fs.readFileSync(loaderPath, 'utf8');
 
 const REQUIRED_ARGUMENT_ASSERTION =
   'VelkoraException: Internal error: Assertion failed. Condition = ' +
-  '"HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct")"';
+  '"HasArgument("ctseries")"';
 
 // Records what the module writes: the logger goes to the console's channels, the C library's
 // standard streams to the loader's print and printErr hooks.
@@ -365,9 +365,8 @@ test('Initialize with empty identifiers loads nothing for them', async () => {
 test('a failing export logs the failure and dispatches KraleException instead of throwing', async () => {
   const missing = [
     { name: 'no arguments at all', args: [] },
-    { name: 'without rtstruct', args: [['ctseries', 'ct'], ['rtdose', 'dose']] },
     { name: 'without ctseries', args: [['rtdose', 'dose'], ['rtstruct', 'rt']] },
-    { name: 'with loglevel standing in for rtdose', args: [['ctseries', 'ct'], ['loglevel', 'info'], ['rtstruct', 'rt']] },
+    { name: 'with loglevel standing in for ctseries', args: [['loglevel', 'info'], ['rtdose', 'dose'], ['rtstruct', 'rt']] },
   ];
   for (const c of missing) {
     const module = await startModule();

@@ -69,10 +69,10 @@ namespace VelkoraKrale
                                           parsed);
   }
 
-  void FakeOracle::Fail(size_t index)
+  void FakeOracle::Fail(size_t index, unsigned short status)
   {
     const std::unique_ptr<Running> running = Take(index);
-    OracleAnswerProcessor::ProcessFailure(*this, running->receiver, *running->command);
+    OracleAnswerProcessor::ProcessFailure(*this, running->receiver, *running->command, status);
   }
 
   void FakeOracle::SucceedReadFile(size_t index, const std::string& content)

@@ -62,8 +62,9 @@ namespace VelkoraKrale
     // value" lines), then the command is destroyed.
     void Succeed(size_t index, const std::string& body, const std::string& headers = "");
 
-    // Answers with a failed request (any status outside 200 to 299).
-    void Fail(size_t index);
+    // Answers with a failed request: an HTTP status outside 200 to 299, or 0 for a request
+    // that got no answer.
+    void Fail(size_t index, unsigned short status = 500);
 
     // Answers with a ReadFileCommand::SuccessMessage, as an oracle that reads files would.
     void SucceedReadFile(size_t index, const std::string& content);

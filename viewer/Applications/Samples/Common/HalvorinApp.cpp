@@ -108,6 +108,7 @@ namespace VelkoraKrale
       view->SetInfoText("Slice", view->DescribeCurrentSlice());
     }
     SetOverlayLine("CT", loaders_->DescribeCt());
+    SetOverlayLine("Warning", loaders_->DescribeCtWarnings()); // no line when empty
     SetOverlayLine("Dose", loaders_->DescribeDose());
     SetOverlayLine("Structures", loaders_->DescribeStructures());
   }
@@ -395,8 +396,9 @@ namespace VelkoraKrale
       const VelkoraSeriesVolumeProgressiveLoader::VolumeImageReadyInHighQuality&)
   {
     const VelkoraSeriesVolumeProgressiveLoader& loader = *loaders_->GetCtLoader();
-    LOG(INFO) << "The CT is loaded in full quality: "
-              << (loader.HasGeometry() ? loader.GetImageGeometry().GetDepth() : 0) << " slices";
+    // Sent only once every slice has arrived with its exact pixels: the overlay says so at once.
+    LOG(INFO) << "The CT is loaded in full quality: " << loader.GetSlicesCount() << " slices";
+    UpdateInfoTexts();
     StartDvhOnceLoaded();
   }
 
@@ -425,7 +427,7 @@ namespace VelkoraKrale
 
   void HalvorinApp::LaunchLoading()
   {
-    VELKORA_ASSERT(HasArgument("ctseries") && HasArgument("rtdose") && HasArgument("rtstruct"));
+    VELKORA_ASSERT(HasArgument("ctseries"));
     loaders_->Launch(GetArgumentValue("ctseries"), GetArgumentValue("rtdose"),
                      GetArgumentValue("rtstruct"));
     // The structure set's label for the banner; the CT's and the dose's tags come with their
@@ -446,8 +448,8 @@ namespace VelkoraKrale
 
     BuildLoaders();
     // The requests leave before the canvases get their WebGL contexts and programs, which takes
-    // about 200 ms; their answers come in later callbacks, once the views exist. Without an
-    // identifier, loading fails once the views exist, as ever.
+    // about 200 ms; their answers come in later callbacks, once the views exist. Without a CT
+    // series, loading fails once the views exist, as ever.
     const bool canLoad = arguments_.HasRequired();
     if (canLoad)
     {

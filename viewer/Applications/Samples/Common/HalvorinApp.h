@@ -55,7 +55,7 @@ namespace VelkoraKrale
 
     void AddView(const std::string& canvasId, ProjectionAxis projection);
 
-    // ErrorCode_InternalError when an identifier is missing.
+    // ErrorCode_InternalError without "ctseries"; a missing dose or structure set is not loaded.
     void LaunchLoading();
 
     // Each view cuts its layers again on its next animation frame; the overlay now.
@@ -153,8 +153,8 @@ namespace VelkoraKrale
     void HandlePlaneChanged();
 
     // Called once, after every argument is set. Fails with ErrorCode_InternalError when
-    // "ctseries", "rtdose" or "rtstruct" is missing (an empty value is allowed: nothing is
-    // loaded for it).
+    // "ctseries" is missing; without "rtdose" or "rtstruct" (or with an empty value) nothing is
+    // loaded for it.
     void Initialize();
   };
 } // namespace VelkoraKrale

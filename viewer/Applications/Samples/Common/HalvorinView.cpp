@@ -1,6 +1,8 @@
 // One canvas of the viewer.
 #include "HalvorinView.h"
 
+#include "Fonts/TextWrapper.h"
+
 #include "ApplicationModel/HalvorinResources.h"
 #include "Geometry/CrossReferenceLine.h"
 #include "Geometry/OrientationLabels.h"
@@ -31,7 +33,7 @@ namespace VelkoraKrale
       : application_(application), planes_(projection),
         viewport_(WebGLViewport::Create(canvasId, true)), canvasId_(canvasId),
         refreshPending_(false), crossReferenceLayerDepth_(0), crossReferencesVisible_(true),
-        sceneMovedByUser_(false), hovered_(false)
+        sceneMovedByUser_(false), hovered_(false), fontsInstalled_(false)
   {
   }
 
@@ -160,6 +162,9 @@ namespace VelkoraKrale
     compositor.InstallFont(0, font, ScaleToPixels(32), Velkora::Encoding_Latin1);
     compositor.InstallFont(1, font, ScaleToPixels(24), Velkora::Encoding_Latin1);
     lock->Invalidate();
+    lock.reset();
+    fontsInstalled_ = true;
+    UpdateTextOverlay();
   }
 
   void HalvorinView::HandleResize()
@@ -537,8 +542,23 @@ namespace VelkoraKrale
     }, canvasId_.c_str(), text.c_str());
     // clang-format on
 
+    // Without its font, a text layer would only be refused at every frame.
+    if (!fontsInstalled_)
+    {
+      return;
+    }
+
     std::unique_ptr<IViewport::ILock> lock = viewport_->OpenLock();
     Scene2D& scene = lock->GetControllerRef().GetScene();
+    const ICompositor& compositor = lock->GetCompositorRef();
+    const unsigned int OVERLAY_FONT = 1;
+    const unsigned int border = ScaleToPixels(20);
+    // The reason for a failure usually comes last on its line: it must not be cut at the edge.
+    const unsigned int width = compositor.GetWidth();
+    const std::string wrapped =
+        TextWrapper::Wrap(text, width > 2 * border ? width - 2 * border : 1,
+                          [&compositor](const std::string& piece)
+                          { return compositor.MeasureText(OVERLAY_FONT, piece).GetWidth(); });
     TextSceneLayer* layer;
     if (scene.HasLayer(infoTextLayerDepth_))
     {
@@ -548,15 +568,14 @@ namespace VelkoraKrale
     {
       layer = new TextSceneLayer;
       layer->SetColor(0, 255, 0);
-      layer->SetFontIndex(1);
+      layer->SetFontIndex(OVERLAY_FONT);
       layer->SetAnchor(TextAnchor_TopLeft);
       scene.SetLayer(infoTextLayerDepth_, layer);
     }
-    layer->SetBorder(ScaleToPixels(20));
-    layer->SetText(text);
+    layer->SetBorder(border);
+    layer->SetText(wrapped);
 
     // The canvas's top-left corner, in canvas coordinates centred on the canvas.
-    const ICompositor& compositor = lock->GetCompositorRef();
     double x = -static_cast<double>(compositor.GetWidth()) / 2;
     double y = -static_cast<double>(compositor.GetHeight()) / 2;
     scene.GetCanvasToScene().Apply(x, y);

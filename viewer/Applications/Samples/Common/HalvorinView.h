@@ -58,6 +58,7 @@ namespace VelkoraKrale
     // What the cross-reference layer holds (thickness, points and colours), to keep it when the
     // lines stay.
     std::vector<double> crossReferenceKey_;
+    bool fontsInstalled_;
 
     HalvorinView(const std::weak_ptr<HalvorinApp>& application, const std::string& canvasId,
                  ProjectionAxis projection);
@@ -97,7 +98,8 @@ namespace VelkoraKrale
     // Cuts every layer at the current plane.
     void UpdateLayers();
 
-    // The overlay's text layer, kept at the canvas's top-left corner.
+    // The overlay's text layer, kept at the canvas's top-left corner, its lines wrapped inside
+    // the canvas; only once the fonts are installed (the text waits for them).
     void UpdateTextOverlay();
 
   public:

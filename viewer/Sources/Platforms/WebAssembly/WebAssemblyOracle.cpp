@@ -185,7 +185,7 @@ namespace VelkoraKrale
     if (context != nullptr)
     {
       OracleAnswerProcessor::ProcessFailure(context->oracle_, context->receiver_,
-                                            *context->command_);
+                                            *context->command_, fetch->status);
     }
     emscripten_fetch_close(fetch);
   }
