@@ -147,9 +147,10 @@ describe('the dose-volume histograms on the viewer page', { skip }, () => {
     assert.ok(frames.events >= 1, 'progress was reported');
     // Each report comes from a frame of its own (the first and the last may share theirs with
     // the count's callbacks either side); a frozen page would report once and paint nothing
-    // until the end (allowing for a loaded machine, not for a freeze).
+    // until the end (allowing for a loaded machine, not for a freeze). A computation shorter than
+    // a few frames, as one small structure's, need not have painted any.
     assert.ok(elapsed < 50 || frames.events >= 2, `${frames.events} reports in ${elapsed.toFixed(0)} ms`);
-    assert.ok(frames.painted >= frames.events - 2 && frames.painted >= elapsed / 200,
+    assert.ok(frames.painted >= frames.events - 2 && frames.painted >= Math.floor(elapsed / 200),
       `${frames.painted} frames in ${elapsed.toFixed(0)} ms for ${frames.events} reports`);
   });
 
