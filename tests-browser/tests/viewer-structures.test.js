@@ -35,7 +35,21 @@ async function loadStructureSet(url, id) {
       contours.push({ colour: numbers(colour), points });
     }
   }
-  return { rois: items(tags, '3006,0039').length, contours };
+  return { rois: items(tags, '3006,0039').length, contours, referenced: referencedSlices(tags) };
+}
+
+// The SOP Instance UIDs of the CT slices that the contours reference.
+function referencedSlices(tags) {
+  const uids = new Set();
+  for (const roi of items(tags, '3006,0039')) {
+    for (const contour of items(roi, '3006,0040')) {
+      for (const image of items(contour, '3006,0016')) {
+        const uid = (text(image, '0008,1155') || '').trim();
+        if (uid !== '') uids.add(uid);
+      }
+    }
+  }
+  return uids;
 }
 
 describe('the RT structure set on the viewer page', { skip }, () => {
@@ -46,6 +60,9 @@ describe('the RT structure set on the viewer page', { skip }, () => {
   let volume;
   let contours;
   let rois;
+  let referenced;
+  let seriesUids;
+  const wire = [];
 
   before(async () => {
     server = await startDevServer();
@@ -53,10 +70,13 @@ describe('the RT structure set on the viewer page', { skip }, () => {
     const ids = await findStudy(server.url);
     assert.ok(ids.rtstruct, 'the study holds an RT structure set');
     volume = await loadCtVolume(server.url, ids.ct);
-    ({ rois, contours } = await loadStructureSet(server.url, ids.rtstruct));
+    ({ rois, contours, referenced } = await loadStructureSet(server.url, ids.rtstruct));
+    const seriesTags = await getJson(`${server.url}/series/${ids.ct}/instances-tags`);
+    seriesUids = new Set(Object.values(seriesTags).map((tags) => text(tags, '0008,0018')));
 
     page = await browser.context.newPage();
     record = watchPage(page);
+    page.on('request', (r) => wire.push({ method: r.method(), url: r.url(), path: new URL(r.url()).pathname, body: r.postData() }));
     // The structures over the CT alone: no dose colour near the lines. The trace log repeats what
     // the overlays show.
     const query = new URLSearchParams({ ctseries: ids.ct, rtdose: '', rtstruct: ids.rtstruct, loglevel: 'trace' });
@@ -70,6 +90,19 @@ describe('the RT structure set on the viewer page', { skip }, () => {
   after(async () => {
     if (browser) await browser.close();
     if (server) await server.stop();
+  });
+
+  it('places the structures from the CT series\' own tags: requests only for slices of other series', async () => {
+    const lookups = wire.filter((r) => r.method === 'POST' && r.path.endsWith('/tools/lookup'));
+    // The tags of CT instances: not those of the structure set, asked with ignore-length (and so
+    // by the patient banner).
+    const instanceTags = wire.filter((r) => /\/instances\/[^/]+\/tags$/.test(r.path) && !r.url.includes('ignore-length'));
+    const outside = [...referenced].filter((uid) => !seriesUids.has(uid));
+    assert.ok(referenced.size > outside.length, 'the structure set references slices of the CT');
+    assert.deepEqual(lookups.map((r) => r.body.trim()).sort(), outside.sort());
+    // At most one per slice outside that the server holds.
+    assert.ok(instanceTags.length <= outside.length,
+      `${instanceTags.length} tags requests for ${outside.length} slices outside the CT`);
   });
 
   it('draws the contours of the axial slice in their colours where their points lie', async () => {

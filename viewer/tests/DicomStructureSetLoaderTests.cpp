@@ -6,6 +6,7 @@
 #include "tests/support/FrameworkTestSupport.h"
 
 #include "Loaders/DicomStructureSetLoader.h"
+#include "Loaders/VelkoraSeriesVolumeProgressiveLoader.h"
 #include "Messages/ObserverBase.h"
 #include "Scene2D/PolylineSceneLayer.h"
 
@@ -77,13 +78,20 @@ namespace
       return dynamic_cast<const VelkoraRestApiCommand&>(Oracle().GetRunning(index));
     }
 
+    // The running REST command `index` if it has that URI (the CT's image requests run beside).
+    const VelkoraRestApiCommand* RunningRest(size_t index, const std::string& uri)
+    {
+      const auto* rest = dynamic_cast<const VelkoraRestApiCommand*>(&Oracle().GetRunning(index));
+      return rest != nullptr && rest->GetUri() == uri ? rest : nullptr;
+    }
+
     // The running lookups, by the UID in their body.
     std::vector<std::string> RunningLookups()
     {
       std::vector<std::string> uids;
       for (size_t i = 0; i < Oracle().GetRunningCount(); i++)
       {
-        if (Rest(i).GetUri() == "/tools/lookup")
+        if (RunningRest(i, "/tools/lookup") != nullptr)
         {
           uids.push_back(Rest(i).GetBody());
         }
@@ -96,7 +104,7 @@ namespace
     {
       for (size_t i = 0; i < Oracle().GetRunningCount(); i++)
       {
-        if (Rest(i).GetUri() == "/tools/lookup" && Rest(i).GetBody() == uid)
+        if (RunningRest(i, "/tools/lookup") != nullptr && Rest(i).GetBody() == uid)
         {
           Oracle().Succeed(i, answer, headers);
           return;
@@ -316,4 +324,135 @@ TEST_F(DicomStructureSetLoaderTest, AMalformedStructureSetEndsTheLoadersChain)
             error_.str().find("Error in the state machine, stopping all processing. Caller: "
                               "DicomStructureSetLoader::LoadInstance"));
   EXPECT_EQ(0u, Oracle().GetRunningCount());
+}
+
+namespace
+{
+  // The structure set above beside its CT series: the series' tags place its slices.
+  class StructureSetOnSeriesTest : public DicomStructureSetLoaderTest
+  {
+  protected:
+    std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> series_ =
+        VelkoraSeriesVolumeProgressiveLoader::CreateLoader(
+            context_, std::make_shared<DicomVolumeImage>(), true);
+
+    void SetUp() override
+    {
+      DicomStructureSetLoaderTest::SetUp();
+      loader_->PlaceOnSeries(series_);
+      series_->LoadSeries("s");
+    }
+
+    // The answer of the series' instances-tags: the slices `uids` at z = 3 k.
+    static std::string Series(const std::vector<std::string>& uids)
+    {
+      Json::Value series(Json::objectValue);
+      for (size_t k = 0; k < uids.size(); k++)
+      {
+        Json::Value tags;
+        Velkora::Toolbox::ReadJson(tags, CtTags(uids[k], 3.0 * k));
+        tags["0020,000d"] = TextTag("1.2.3");
+        tags["0008,0016"] = TextTag("1.2.840.10008.5.1.4.1.1.2");
+        tags["0028,0010"] = TextTag("2");
+        tags["0028,0011"] = TextTag("2");
+        tags["0028,0100"] = TextTag("16");
+        tags["0028,0101"] = TextTag("16");
+        tags["0028,0102"] = TextTag("15");
+        tags["0028,0103"] = TextTag("1");
+        tags["0028,0002"] = TextTag("1");
+        tags["0028,0004"] = TextTag("MONOCHROME2");
+        tags["0028,0030"] = TextTag("1\\1");
+        series["i" + std::to_string(k)] = tags;
+      }
+      return ToText(series);
+    }
+
+    void AnswerSeries(const std::vector<std::string>& uids)
+    {
+      Answer("/series/s/instances-tags", Series(uids));
+      ASSERT_TRUE(series_->HasGeometry()) << error_.str();
+    }
+
+    size_t RunningTagsRequests()
+    {
+      size_t count = 0;
+      for (size_t i = 0; i < Oracle().GetRunningCount(); i++)
+      {
+        const VelkoraRestApiCommand* rest =
+            dynamic_cast<const VelkoraRestApiCommand*>(&Oracle().GetRunning(i));
+        if (rest != nullptr && rest->GetUri().find("/instances/id") == 0)
+        {
+          count++;
+        }
+      }
+      return count;
+    }
+  };
+} // namespace
+
+// Either order of the two answers: the structure set may wait for the series' tags.
+class StructureSetOnSeriesOrderTest : public StructureSetOnSeriesTest,
+                                      public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(StructureSetOnSeriesOrderTest, SlicesOfTheSeriesNeedNoRequestOthersAreLookedUp)
+{
+  const bool seriesFirst = GetParam();
+  if (seriesFirst)
+  {
+    AnswerSeries({"ct.0", "ct.1"});
+  }
+  LoadStructureSet();
+  if (!seriesFirst)
+  {
+    EXPECT_EQ(std::vector<std::string>{}, RunningLookups()) << "waits for the series";
+    EXPECT_EQ(0, recorder_->updated);
+    AnswerSeries({"ct.0", "ct.1"});
+  }
+
+  EXPECT_EQ(std::vector<std::string>{"ct.2"}, RunningLookups()) << "not in the series";
+  EXPECT_EQ(0u, RunningTagsRequests());
+  EXPECT_EQ(2, recorder_->updated);
+  EXPECT_EQ(0, recorder_->ready);
+  EXPECT_EQ(3u, ChainColours(3).size()) << "the contours of ct.1 placed from the series";
+
+  AnswerLookup("ct.2", Lookup("idct.2"));
+  Answer("/instances/idct.2/tags", CtTags("ct.2", 6));
+  EXPECT_EQ(3, recorder_->updated);
+  EXPECT_EQ(1, recorder_->ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, StructureSetOnSeriesOrderTest, testing::Bool());
+
+TEST_F(StructureSetOnSeriesTest, EveryReferenceInTheSeriesReadyWithoutRequests)
+{
+  AnswerSeries({"ct.0", "ct.1", "ct.2", "ct.3"});
+  LoadStructureSet();
+  EXPECT_EQ(std::vector<std::string>{}, RunningLookups());
+  EXPECT_EQ(0u, RunningTagsRequests());
+  EXPECT_EQ(3, recorder_->updated);
+  EXPECT_EQ(1, recorder_->ready);
+  EXPECT_EQ((std::multiset<int>{0xff0000, 0x00ff00, 0x0000ff}), ChainColours(3));
+  EXPECT_EQ((std::multiset<int>{0xff0000}), ChainColours(0));
+}
+
+TEST_F(StructureSetOnSeriesTest, AFailedSeriesLeavesEveryReferenceToTheLookups)
+{
+  LoadStructureSet();
+  EXPECT_EQ(std::vector<std::string>{}, RunningLookups());
+  Oracle().Fail(Oracle().FindRunning("/series/s/instances-tags"));
+  EXPECT_EQ((std::vector<std::string>{"ct.0", "ct.1", "ct.2"}), RunningLookups());
+  AnswerEveryReference();
+  EXPECT_EQ(1, recorder_->ready);
+}
+
+TEST_F(DicomStructureSetLoaderTest, PlacedOnASeriesBeforeItsContentOnly)
+{
+  LoadStructureSet();
+  std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader> series =
+      VelkoraSeriesVolumeProgressiveLoader::CreateLoader(
+          context_, std::make_shared<DicomVolumeImage>(), true);
+  EXPECT_EQ(Velkora::ErrorCode_BadSequenceOfCalls,
+            Velkora::TestSupport::GetRaisedCode([&] { loader_->PlaceOnSeries(series); }));
 }

@@ -78,6 +78,11 @@ namespace VelkoraKrale
     structuresRequested_ = Announce("  RTSTRUCT : : ", structureSetInstance);
     if (structuresRequested_)
     {
+      if (ctRequested_)
+      {
+        // The CT's instances-tags answer holds the slices the contours lie on.
+        structuresLoader_->PlaceOnSeries(ctLoader_);
+      }
       // Every structure visible from the start.
       structuresLoader_->LoadInstance(structureSetInstance, std::vector<std::string>(1, "*"));
     }

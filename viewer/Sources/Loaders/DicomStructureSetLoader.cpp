@@ -2,7 +2,9 @@
 #include "Loaders/DicomStructureSetLoader.h"
 
 #include "Loaders/FullVelkoraDataset.h"
+#include "Loaders/SeriesInstanceLookupHandler.h"
 #include "Scene2D/PolylineSceneLayer.h"
+#include "Volumes/DicomInstanceParameters.h"
 
 #include "Core/VelkoraAssert.h"
 #include "Core/VelkoraException.h"
@@ -239,6 +241,15 @@ namespace VelkoraKrale
     Schedule(command);
   }
 
+  void DicomStructureSetLoader::PlaceOnSeries(
+      const std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader>& series)
+  {
+    VELKORA_THROW_IF("DicomStructureSetLoader", content_ != nullptr || series == nullptr,
+                     Velkora::ErrorCode_BadSequenceOfCalls);
+    instanceLookupHandler_ =
+        SeriesInstanceLookupHandler::Create(*this, series, instanceLookupHandler_);
+  }
+
   void DicomStructureSetLoader::SetContent(std::unique_ptr<DicomStructureSet> content)
   {
     content_ = std::move(content);
@@ -284,6 +295,15 @@ namespace VelkoraKrale
     Velkora::DicomMap map;
     map.ReadFromTagsJson(json, false, false);
     content_->AddReferencedSlice(map);
+    CountProcessedInstance();
+  }
+
+  void DicomStructureSetLoader::AddSeriesSlice(const DicomInstanceParameters& slice)
+  {
+    // As from the slice's tags: 1 mm where the series states no thickness.
+    content_->AddReferencedSlice(slice.GetSopInstanceUid(), slice.GetSeriesInstanceUid(),
+                                 slice.GetGeometry(),
+                                 slice.HasSliceThickness() ? slice.GetSliceThickness() : 1.0);
     CountProcessedInstance();
   }
 

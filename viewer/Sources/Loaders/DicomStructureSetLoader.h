@@ -17,6 +17,9 @@
 
 namespace VelkoraKrale
 {
+  class DicomInstanceParameters;
+  class VelkoraSeriesVolumeProgressiveLoader;
+
   class DicomStructureSetLoader : public LoaderStateMachine,
                                   public IObservable,
                                   public IVolumeSlicer
@@ -58,6 +61,8 @@ namespace VelkoraKrale
     };
 
   private:
+    friend class SeriesInstanceLookupHandler;
+
     class AddReferencedInstance;
     class LoadStructure;
     class Slice;
@@ -79,6 +84,9 @@ namespace VelkoraKrale
 
     void AddReferencedSlice(const std::string& tags);
 
+    // A referenced slice of the CT series loaded beside the structures, from its own tags.
+    void AddSeriesSlice(const DicomInstanceParameters& slice);
+
     // A referenced CT instance that the server does not hold: its contours keep no slice.
     void SkipReferencedSlice(const std::string& sopInstanceUid);
 
@@ -99,6 +107,11 @@ namespace VelkoraKrale
     // (exact names) are drawn; the single entry "*" draws them all.
     void LoadInstance(const std::string& instanceId,
                       const std::vector<std::string>& initiallyVisibleStructures);
+
+    // Before LoadInstance: the referenced slices of the CT series that `series` loads are placed
+    // from its instances' tags (waiting for them if need be) instead of one lookup and one tags
+    // request each; only the others, or all of them when the series fails, are looked up.
+    void PlaceOnSeries(const std::shared_ptr<VelkoraSeriesVolumeProgressiveLoader>& series);
 
     bool HasContent() const { return content_ != nullptr; }
 

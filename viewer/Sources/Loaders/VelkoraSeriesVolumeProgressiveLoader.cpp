@@ -405,6 +405,7 @@ namespace VelkoraKrale
                      : "cannot be shown, the server's description of the series cannot be read";
       LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader::LoadGeometry(): " << e.What() << " "
                  << e.GetDetails();
+      Broadcast(SeriesFailed(*this));
     }
   }
 
@@ -647,6 +648,7 @@ namespace VelkoraKrale
       failure_ = "failed, " + RequestFailure::Describe(e);
       LOG(ERROR) << "VelkoraSeriesVolumeProgressiveLoader: the series' tags did not load: "
                  << e.What() << " (HTTP status " << static_cast<int>(e.GetHttpStatus()) << ")";
+      Broadcast(SeriesFailed(*this));
       return;
     }
 

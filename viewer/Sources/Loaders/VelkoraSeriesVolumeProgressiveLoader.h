@@ -40,6 +40,10 @@ namespace VelkoraKrale
     KRALE_DECLARE_ORIGIN_MESSAGE(__FILE__, __LINE__, VolumeImageReadyInHighQuality,
                                  VelkoraSeriesVolumeProgressiveLoader);
 
+    // The series cannot be shown (its tags did not load or describe no volume): no geometry comes.
+    KRALE_DECLARE_ORIGIN_MESSAGE(__FILE__, __LINE__, SeriesFailed,
+                                 VelkoraSeriesVolumeProgressiveLoader);
+
     // JPEG at quality 50, JPEG at quality 90, exact pixels.
     static constexpr unsigned int QUALITY_00 = 0;
     static constexpr unsigned int QUALITY_01 = 1;
@@ -191,6 +195,9 @@ namespace VelkoraKrale
     void GetSlicesCountByQuality(std::vector<unsigned int>& target) const;
 
     bool HasGeometry() const override { return seriesGeometry_.HasGeometry(); }
+
+    // The slices of the series in volume order, once the geometry is known.
+    const SeriesGeometry& GetSeriesGeometry() const { return seriesGeometry_; }
 
     const VolumeImageGeometry& GetImageGeometry() const override;
 
