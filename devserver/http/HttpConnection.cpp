@@ -56,11 +56,11 @@ namespace KraleDevServer
     }
 
     // Text, JSON and scripts compress well, and so do raw pixel data and PAM images, the biggest
-    // answers; PNG, JPEG and WebAssembly gain little.
+    // answers, and the viewer's module (952 KB, 460 KB gzipped); PNG and JPEG gain little.
     bool IsCompressible(const std::string& contentType)
     {
       return IsText(contentType) || StartsWith(contentType, "application/json") ||
-             StartsWith(contentType, "image/svg+xml") ||
+             contentType == "application/wasm" || StartsWith(contentType, "image/svg+xml") ||
              StartsWith(contentType, "application/xml") ||
              contentType == "application/octet-stream" ||
              contentType == "image/x-portable-arbitrarymap" || contentType == "application/dicom";

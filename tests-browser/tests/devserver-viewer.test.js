@@ -5,6 +5,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { after, before, describe, it } = require('node:test');
 const { CDN_FILES, launchBrowser, waitUntil, watchPage } = require('../lib/browser');
 const { nextFrames, readCanvases } = require('../lib/viewer-canvases');
@@ -66,6 +67,45 @@ describe('with the development server', { skip }, () => {
       assert.equal(post.status, 405, file);
       assert.equal(post.headers.allow, 'GET', file);
     }
+  });
+
+  it('serves the module gzipped to a client that asks, and answers its validator with 304', async () => {
+    const url = `${server.url}/krale-halvorin/HalvorinWasm.wasm`;
+    const plain = await request(url);
+    const zipped = await request(url, 'GET', { 'Accept-Encoding': 'gzip' });
+    assert.equal(plain.headers['content-encoding'], undefined);
+    assert.equal(zipped.headers['content-encoding'], 'gzip');
+    assert.ok(zipped.body.length < plain.body.length * 0.7, `${zipped.body.length} of ${plain.body.length} bytes`);
+    assert.ok(zlib.gunzipSync(zipped.body).equals(plain.body));
+    const etag = zipped.headers.etag;
+    assert.ok(etag, 'a validator');
+    assert.equal(plain.headers.etag, etag, 'one validator for both encodings');
+    const again = await request(url, 'GET', { 'Accept-Encoding': 'gzip', 'If-None-Match': etag });
+    assert.equal(again.status, 304);
+    assert.equal(again.body.length, 0);
+  });
+
+  it('after a reload the cached module starts again', async () => {
+    const page = await browser.context.newPage();
+    const record = watchPage(page);
+    const open = `${server.url}/krale-halvorin/index.html?ctseries=${ids.ct}&rtdose=${ids.rtdose}` +
+      `&rtstruct=${ids.rtstruct}&loglevel=info`;
+    const isModule = (response) => response.url().endsWith('/krale-halvorin/HalvorinWasm.wasm');
+    const first = page.waitForResponse(isModule);
+    await page.goto(open);
+    const etag = (await first).headers().etag;
+    assert.equal((await first).headers()['content-encoding'], 'gzip');
+    await waitUntil(() => record.console.some((m) => /About to load:/.test(m.text)), 'the module to start', 30000);
+    const second = page.waitForResponse(isModule);
+    await page.reload();
+    // Chromium revalidates the cached module with its ETag (the server's 304 is tested above) and
+    // shows the cached answer, headers included.
+    assert.ok([200, 304].includes((await second).status()), `HTTP ${(await second).status()}`);
+    assert.equal((await second).headers().etag, etag, 'the same module');
+    await waitUntil(() => record.console.filter((m) => /About to load:/.test(m.text)).length >= 2,
+      'the module to start again', 30000);
+    assert.deepEqual(record.alerts, []);
+    await page.close();
   });
 
   it('the series page has the button, in the delete button\'s list, and it opens the viewer', async () => {
