@@ -335,7 +335,8 @@ namespace VelkoraKrale
     }
     const std::string title = banner.GetTitle(APPLICATION_TITLE);
     // Page text, so that the browser's fonts draw every script a name may be written in; over
-    // the axial view's lower left corner, clear of its orientation letter and of the clicks.
+    // the axial view's lower left corner, clear of its orientation letter and of the clicks, and
+    // above the page's DVH button in that corner.
     // clang-format off
     EM_ASM({
       var banner = document.getElementById('Halvorin_Banner');
@@ -343,7 +344,7 @@ namespace VelkoraKrale
         banner = document.createElement('div');
         banner.id = 'Halvorin_Banner';
         banner.setAttribute('role', 'banner');
-        banner.style.cssText = 'position: absolute; left: 0; bottom: 0; max-width: calc(25% - 24px);' +
+        banner.style.cssText = 'position: absolute; left: 0; bottom: 40px; max-width: calc(25% - 24px);' +
           ' padding: 4px 8px; background: rgba(0, 0, 0, 0.6); color: #fff; font: 12px/1.35 sans-serif;' +
           ' white-space: pre-wrap; pointer-events: none; z-index: 1;';
         document.body.appendChild(banner);
